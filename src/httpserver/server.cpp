@@ -1,0 +1,188 @@
+#include <sys/socket.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "httpserver/connection.h"
+#include "httpserver/router.h"
+#include "httpserver/server.h"
+
+namespace vesk::http {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+std::optional<uint16_t> ParsePort(std::string_view s) {
+  uint16_t port = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), port);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return port;
+}
+
+// Dual-stack IPv6 when the system has it: one socket then takes IPv4 clients too.
+error_code OpenAcceptor(tcp::acceptor& acceptor, uint16_t port, std::string& step) {
+  error_code ec;
+  tcp::endpoint endpoint(tcp::v6(), port);
+  acceptor.open(tcp::v6(), ec);
+  if (!ec) acceptor.set_option(asio::ip::v6_only(false), ec);
+  if (ec) {
+    acceptor.close(ec);
+    endpoint = tcp::endpoint(tcp::v4(), port);
+    step = "socket";
+    if (acceptor.open(tcp::v4(), ec)) return ec;
+  }
+  acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  step = "bind";
+  if (acceptor.bind(endpoint, ec)) return ec;
+  step = "listen";
+  acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  return ec;
+}
+
+std::string AddressText(const tcp::endpoint& e) {
+  std::string host = e.address().is_v6() ? "[" + e.address().to_string() + "]" : e.address().to_string();
+  return host + ":" + std::to_string(e.port());
+}
+
+}  // namespace
+
+// Everything the serving thread and the connection threads share.
+struct Listening {
+  asio::io_context ioc;
+  tcp::acceptor acceptor{ioc};
+  asio::steady_timer pause{ioc};  // between retries of a failed accept
+};
+
+struct Server::Impl {
+  ServerOptions options;
+  std::vector<Middleware> middlewares;
+  Router router;
+  std::function<void(uint16_t)> on_listening;
+  std::atomic<uint16_t> port{0};
+  Handler root;  // middlewares around the router; fixed while serving
+
+  std::mutex mu;  // guards the fields below
+  std::condition_variable idle;
+  bool stop_requested = false;
+  Listening* listening = nullptr;  // set while the accept loop runs
+  // Native handles of the connections being served. A thread removes its own
+  // before closing it, under mu, so Stop never touches a reused descriptor.
+  std::set<int> open;
+  std::size_t threads = 0;  // connection threads not yet finished
+
+  void Accept(Listening& l);
+  void Start(tcp::socket s);
+  void Serve(std::unique_ptr<tcp::socket> socket);
+  void Shutdown(Listening& l);
+};
+
+void Server::Impl::Accept(Listening& l) {
+  l.acceptor.async_accept([this, &l](error_code ec, tcp::socket s) {
+    if (!l.acceptor.is_open()) return;  // stopping
+    if (!ec) {
+      Start(std::move(s));
+      return Accept(l);
+    }
+    // Out of descriptors or a connection aborted before it was taken: serving
+    // goes on, after a short pause so a lasting shortage does not spin.
+    l.pause.expires_after(std::chrono::milliseconds(10));
+    l.pause.async_wait([this, &l](error_code e) {
+      if (!e) Accept(l);
+    });
+  });
+}
+
+void Server::Impl::Start(tcp::socket s) {
+  auto socket = std::make_unique<tcp::socket>(std::move(s));
+  int fd = socket->native_handle();
+  std::lock_guard lock(mu);
+  try {
+    std::thread(&Impl::Serve, this, std::move(socket)).detach();
+  } catch (const std::system_error&) {
+    return;  // no thread to serve it: the socket closes unanswered
+  }
+  open.insert(fd);
+  ++threads;
+}
+
+void Server::Impl::Serve(std::unique_ptr<tcp::socket> socket) {
+  ServeConnection(*socket, root, options.io_timeout);
+  std::lock_guard lock(mu);
+  open.erase(socket->native_handle());
+  socket.reset();  // before the count drops: the socket must not outlive the io_context
+  if (--threads == 0) idle.notify_all();
+}
+
+// Runs on the serving thread. Shutting the sockets wakes connection threads
+// blocked on a silent client; a handler in flight still runs to its end.
+void Server::Impl::Shutdown(Listening& l) {
+  error_code ec;
+  l.acceptor.close(ec);
+  l.pause.cancel();
+  std::lock_guard lock(mu);
+  for (int fd : open) ::shutdown(fd, SHUT_RDWR);
+}
+
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = options; }
+
+Server::~Server() = default;
+
+void Server::Use(Middleware m) { impl_->middlewares.push_back(std::move(m)); }
+
+void Server::Handle(std::string method, std::string pattern, Handler h) {
+  impl_->router.Add(std::move(method), pattern, std::move(h));
+}
+
+uint16_t Server::BoundPort() const { return impl_->port; }
+
+void Server::OnListening(std::function<void(uint16_t)> cb) { impl_->on_listening = std::move(cb); }
+
+void Server::Stop() {
+  std::lock_guard lock(impl_->mu);
+  impl_->stop_requested = true;
+  if (Listening* l = impl_->listening) asio::post(l->ioc, [this, l] { impl_->Shutdown(*l); });
+}
+
+std::string Server::ListenAndServe(const std::string& port) {
+  std::optional<uint16_t> number = ParsePort(port);
+  if (!number) return "listen tcp :" + port + ": unknown port";
+  Listening l;
+  std::string step = "socket";
+  if (error_code ec = OpenAcceptor(l.acceptor, *number, step)) {
+    return "listen tcp :" + port + ": " + step + ": " + ec.message();
+  }
+  Impl& d = *impl_;
+  d.root = [&d](Request& req, Response& res) { d.router.Serve(req, res); };
+  for (auto it = d.middlewares.rbegin(); it != d.middlewares.rend(); ++it) d.root = (*it)(std::move(d.root));
+
+  tcp::endpoint local = l.acceptor.local_endpoint();
+  d.port = local.port();
+  std::fprintf(stderr, "http server started on %s\n", AddressText(local).c_str());
+  if (d.on_listening) d.on_listening(d.port);
+  {
+    std::lock_guard lock(d.mu);
+    if (d.stop_requested) return "";
+    d.listening = &l;
+  }
+  d.Accept(l);
+  l.ioc.run();
+  std::unique_lock lock(d.mu);
+  d.listening = nullptr;
+  d.idle.wait(lock, [&d] { return d.threads == 0; });
+  return "";
+}
+
+}  // namespace vesk::http
