@@ -1,0 +1,158 @@
+#include "harness.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <future>
+#include <stdexcept>
+
+#include "httpserver/text.h"
+
+namespace vesk::http::testing {
+
+Running::Running(Server& server) : server_(server) {
+  std::promise<uint16_t> ready;
+  server_.OnListening([&ready](uint16_t port) { ready.set_value(port); });
+  thread_ = std::thread([this] { result_ = server_.ListenAndServe("0"); });
+  port_ = ready.get_future().get();
+}
+
+Running::~Running() {
+  if (thread_.joinable()) StopAndJoin();
+}
+
+std::string Running::StopAndJoin() {
+  server_.Stop();
+  thread_.join();
+  return result_;
+}
+
+std::string Reply::Header(std::string_view name) const {
+  for (const auto& [n, v] : headers) {
+    if (EqualsIgnoreCase(n, name)) return v;
+  }
+  return "";
+}
+
+std::vector<std::string> Reply::Headers(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& [n, v] : headers) {
+    if (EqualsIgnoreCase(n, name)) out.push_back(v);
+  }
+  return out;
+}
+
+Client::Client(uint16_t port) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd_ < 0) return;
+  timeval limit{10, 0};  // a broken server fails the test instead of hanging it
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+Client::~Client() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Client::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool Client::Fill() {
+  char chunk[16 * 1024];
+  for (;;) {
+    ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffered_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+std::optional<std::string> Client::Line() {
+  for (;;) {
+    std::size_t end = buffered_.find("\r\n");
+    if (end != std::string::npos) {
+      std::string line = buffered_.substr(0, end);
+      buffered_.erase(0, end + 2);
+      return line;
+    }
+    if (!Fill()) return std::nullopt;
+  }
+}
+
+std::optional<Reply> Client::Read(bool head) {
+  Reply r;
+  std::optional<std::string> status = Line();
+  if (!status || status->size() < 12) return std::nullopt;
+  r.version = status->substr(0, 8);
+  std::from_chars(status->data() + 9, status->data() + 12, r.status);
+  for (;;) {
+    std::optional<std::string> line = Line();
+    if (!line) return std::nullopt;
+    if (line->empty()) break;
+    std::size_t colon = line->find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    std::size_t value = line->find_first_not_of(' ', colon + 1);
+    r.headers.emplace_back(line->substr(0, colon), value == std::string::npos ? "" : line->substr(value));
+  }
+  std::size_t length = 0;
+  std::string cl = r.Header("Content-Length");
+  std::from_chars(cl.data(), cl.data() + cl.size(), length);
+  if (head || r.status / 100 == 1) return r;
+  while (buffered_.size() < length) {
+    if (!Fill()) return std::nullopt;
+  }
+  r.body = buffered_.substr(0, length);
+  buffered_.erase(0, length);
+  return r;
+}
+
+bool Client::SeesClose() {
+  if (!buffered_.empty()) return false;
+  char c;
+  for (;;) {
+    ssize_t n = ::recv(fd_, &c, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+  }
+}
+
+std::string RequestText(std::string_view method, std::string_view target, std::string_view extra) {
+  std::string out;
+  out.append(method).append(" ").append(target).append(" HTTP/1.1\r\nHost: test\r\n");
+  out.append(extra).append("\r\n");
+  return out;
+}
+
+void RaiseDescriptorLimit() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) throw std::runtime_error("getrlimit failed");
+  lim.rlim_cur = lim.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+}  // namespace vesk::http::testing

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "harness.h"
+
+namespace vesk::http {
+namespace {
+
+using testing::Client;
+using testing::RequestText;
+using testing::Running;
+
+std::string Lower(std::string s) {
+  std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+TEST(LifecycleTest, AnnouncesTheAddressOnce) {
+  Server server;
+  ::testing::internal::CaptureStderr();
+  std::string out;
+  {
+    Running running(server);
+    out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(server.BoundPort(), running.port());
+  }
+  const std::string port = std::to_string(server.BoundPort());
+  EXPECT_TRUE(out == "http server started on [::]:" + port + "\n" ||
+              out == "http server started on 0.0.0.0:" + port + "\n")
+      << out;
+}
+
+TEST(LifecycleTest, StopEndsServingWhileClientsStayConnected) {
+  Server server;
+  server.Handle("GET", "/", [](Request&, Response& res) { res.body = "ok"; });
+  Running running(server);
+  Client idle(running.port());
+  Client mid_request(running.port());
+  Client kept(running.port());
+  ASSERT_TRUE(mid_request.Send("GET / HTTP/1.1\r\n"));
+  ASSERT_TRUE(kept.Send(RequestText("GET", "/")));
+  ASSERT_TRUE(kept.Read());
+  // With the default 30 s timeout, only Stop can end these connections.
+  EXPECT_EQ(running.StopAndJoin(), "");
+  EXPECT_TRUE(idle.SeesClose());
+  EXPECT_TRUE(mid_request.SeesClose());
+  EXPECT_TRUE(kept.SeesClose());
+}
+
+TEST(LifecycleTest, StopBeforeServingMakesListenAndServeReturn) {
+  Server server;
+  server.Stop();
+  EXPECT_EQ(server.ListenAndServe("0"), "");
+}
+
+TEST(LifecycleTest, PortInUseAndBadPortAreErrors) {
+  Server first;
+  first.Handle("GET", "/", [](Request&, Response& res) { res.body = "first"; });
+  Running running(first);
+  const std::string port = std::to_string(running.port());
+
+  Server second;
+  std::string err = second.ListenAndServe(port);
+  EXPECT_NE(Lower(err).find("address already in use"), std::string::npos) << err;
+  EXPECT_NE(err.find(":" + port), std::string::npos) << err;
+  EXPECT_NE(Server().ListenAndServe("http"), "");
+  EXPECT_NE(Server().ListenAndServe("65536"), "");
+
+  Client client(running.port());
+  ASSERT_TRUE(client.Send(RequestText("GET", "/")));
+  auto reply = client.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "first");
+}
+
+// Lets every handler through only once `count` of them are running at once:
+// they can all finish only if each connection has a thread of its own.
+class Gate {
+ public:
+  explicit Gate(int count) : count_(count) {}
+  bool Pass() {
+    std::unique_lock lock(mu_);
+    if (++inside_ >= count_) open_.notify_all();
+    // The bound only keeps a broken server from hanging the test.
+    return open_.wait_for(lock, std::chrono::seconds(60), [this] { return inside_ >= count_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable open_;
+  const int count_;
+  int inside_ = 0;
+};
+
+TEST(LifecycleTest, ThousandConcurrentKeepAliveConnections) {
+  constexpr int kClients = 1000;
+  testing::RaiseDescriptorLimit();
+  Gate gate(kClients);
+  Server server;
+  server.Handle("GET", "/gate/:n", [&gate](Request& req, Response& res) {
+    if (!gate.Pass()) res.status = 503;
+    res.body = req.Param("n");
+  });
+  server.Handle("GET", "/again/:n", [](Request& req, Response& res) { res.body = req.Param("n"); });
+  Running running(server);
+
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Client>(running.port()));
+    ASSERT_TRUE(clients.back()->connected()) << i;
+  }
+  for (std::string_view route : {"/gate/", "/again/"}) {
+    for (int i = 0; i < kClients; ++i) {
+      ASSERT_TRUE(clients[i]->Send(RequestText("GET", std::string(route) + std::to_string(i)))) << i;
+    }
+    for (int i = 0; i < kClients; ++i) {
+      auto reply = clients[i]->Read();
+      ASSERT_TRUE(reply) << route << i;
+      ASSERT_EQ(reply->status, 200) << route << i;
+      ASSERT_EQ(reply->body, std::to_string(i));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk::http

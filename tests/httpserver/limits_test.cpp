@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "harness.h"
+
+namespace vesk::http {
+namespace {
+
+using testing::Client;
+using testing::RequestText;
+using testing::Running;
+
+class LimitsTest : public ::testing::Test {
+ protected:
+  explicit LimitsTest(ServerOptions options = {}) : server_(options) {
+    server_.Handle("POST", "/", [](Request& req, Response& res) { res.body = std::to_string(req.body.size()); });
+    server_.Handle("GET", "/", [](Request&, Response& res) { res.body = "ok"; });
+    running_.emplace(server_);
+  }
+
+  // The refused client got `status` and then saw the connection closed, and
+  // the server still serves a fresh one.
+  void ExpectRefusedAndStillServing(Client& client, int status) {
+    auto reply = client.Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, status);
+    EXPECT_EQ(reply->Header("Connection"), "close");
+    EXPECT_EQ(reply->Header("Content-Type"), "application/json; charset=UTF-8");
+    EXPECT_TRUE(client.SeesClose());
+    Client fresh(running_->port());
+    ASSERT_TRUE(fresh.Send(RequestText("GET", "/")));
+    auto ok = fresh.Read();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->body, "ok");
+  }
+
+  Server server_;
+  std::optional<Running> running_;
+};
+
+TEST_F(LimitsTest, HeaderOver64KiBIs431) {
+  Client client(running_->port());
+  ASSERT_TRUE(client.Send(RequestText("GET", "/", "X-Big: " + std::string(64 * 1024, 'a') + "\r\n")));
+  ExpectRefusedAndStillServing(client, 431);
+}
+
+TEST_F(LimitsTest, HeaderJustUnderTheLimitIsServed) {
+  Client client(running_->port());
+  ASSERT_TRUE(client.Send(RequestText("GET", "/", "X-Big: " + std::string(60 * 1024, 'a') + "\r\n")));
+  auto reply = client.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "ok");
+}
+
+TEST_F(LimitsTest, AnnouncedBodyOver64MiBIs413BeforeReadingIt) {
+  Client client(running_->port());
+  // No body follows: the answer must come from the announced length alone.
+  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n"));
+  ExpectRefusedAndStillServing(client, 413);
+}
+
+TEST_F(LimitsTest, ChunkedBodyOver64MiBIs413) {
+  Client client(running_->port());
+  const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";  // 1 MiB each
+  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  // The server drains what follows its answer, so these writes all complete.
+  for (int i = 0; i < 65; ++i) ASSERT_TRUE(client.Send(chunk));
+  ExpectRefusedAndStillServing(client, 413);
+}
+
+TEST_F(LimitsTest, BodyOfExactly64MiBIsServed) {
+  Client client(running_->port());
+  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n"));
+  ASSERT_TRUE(client.Send(std::string(64 << 20, 'y')));
+  auto reply = client.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "67108864");
+}
+
+TEST_F(LimitsTest, MalformedRequestsAre400) {
+  const std::string_view cases[] = {
+      "GARBAGE\r\n\r\n",
+      "GET / HTTP/1.1\r\nNo colon here\r\n\r\n",
+      "GET / HTTP/9.Z\r\n\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
+      "GET /a%zz HTTP/1.1\r\n\r\n",
+  };
+  for (std::string_view bytes : cases) {
+    SCOPED_TRACE(std::string(bytes));
+    Client client(running_->port());
+    ASSERT_TRUE(client.Send(bytes));
+    ExpectRefusedAndStillServing(client, 400);
+  }
+}
+
+// The same server with a short timeout.
+class TimeoutTest : public LimitsTest {
+ protected:
+  TimeoutTest() : LimitsTest(ServerOptions{std::chrono::milliseconds(300)}) {}
+};
+
+TEST_F(TimeoutTest, SilentConnectionIsClosed) {
+  Client silent(running_->port());
+  EXPECT_TRUE(silent.SeesClose());
+}
+
+TEST_F(TimeoutTest, StalledRequestIsClosedWithoutAnswer) {
+  Client stalled(running_->port());
+  ASSERT_TRUE(stalled.Send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"));
+  EXPECT_TRUE(stalled.SeesClose());  // false if any answer byte arrived first
+}
+
+TEST_F(TimeoutTest, IdleKeepAliveConnectionIsClosed) {
+  Client client(running_->port());
+  ASSERT_TRUE(client.Send(RequestText("GET", "/")));
+  ASSERT_TRUE(client.Read());
+  EXPECT_TRUE(client.SeesClose());
+}
+
+}  // namespace
+}  // namespace vesk::http
