@@ -1,0 +1,317 @@
+#include <string>
+
+#include "store/node.h"
+#include "store/store.h"
+#include "store/write_state.h"
+
+namespace vesk::store {
+
+using internal::Node;
+using internal::PageRef;
+
+Bucket::Bucket(Tx* tx, format::BucketHeader header, PageRef inline_page)
+    : tx_(tx), header_(header), inline_page_(inline_page) {}
+
+bool Bucket::writable() const { return tx_->writable(); }
+
+bool Bucket::PageNode(uint64_t pgid, PageRef* page, Node** node) {
+  *node = nullptr;
+  if (root_node_ != nullptr) {
+    auto it = nodes_.find(pgid);
+    if (it != nodes_.end()) {
+      *node = it->second;
+      return true;
+    }
+  }
+  if (header_.root == 0) {
+    *page = inline_page_;
+    return true;
+  }
+  return tx_->Page(pgid, page);
+}
+
+Node* Bucket::NodeFor(uint64_t pgid, Node* parent) {
+  auto it = nodes_.find(pgid);
+  if (it != nodes_.end()) return it->second;
+  PageRef page = inline_page_;
+  if (header_.root != 0 && !tx_->Page(pgid, &page)) return nullptr;
+  Node* n = tx_->NewNode(this, page.is_leaf());
+  if (!n->Read(page, header_.root == 0 ? 0 : pgid)) {
+    tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) +
+                                    ": element lies outside the page"));
+    return nullptr;
+  }
+  n->parent_ = parent;
+  if (parent == nullptr) {
+    root_node_ = n;
+  } else {
+    parent->children_.push_back(n);
+  }
+  nodes_[pgid] = n;
+  return n;
+}
+
+Status Bucket::CheckWrite() const {
+  if (!tx_->usable()) return Status::TxClosed();
+  if (!tx_->writable()) return Status::TxNotWritable();
+  if (deleted_) return Status::BucketNotFound();
+  return Status::OK();
+}
+
+Status Bucket::SeekExact(std::string_view key, Cursor* c, bool* found) {
+  c->Seek(key);
+  if (!tx_->error_.ok()) return tx_->error_;
+  *found = c->Valid() && c->key() == key;
+  return Status::OK();
+}
+
+std::optional<std::string_view> Bucket::Get(std::string_view key) const {
+  auto* self = const_cast<Bucket*>(this);  // lookups create no nodes
+  Cursor c(self);
+  bool found = false;
+  if (!self->SeekExact(key, &c, &found).ok() || !found || c.IsBucket()) return std::nullopt;
+  return c.value();
+}
+
+Status Bucket::Put(std::string_view key, std::string_view value) {
+  if (Status s = CheckWrite(); !s.ok()) return s;
+  if (key.empty()) return Status::KeyRequired();
+  if (key.size() > format::kMaxKeySize) return Status::KeyTooLarge();
+  if (value.size() > format::kMaxValueSize) return Status::ValueTooLarge();
+  Cursor c(this);
+  bool found = false;
+  if (Status s = SeekExact(key, &c, &found); !s.ok()) return s;
+  if (found && c.IsBucket()) return Status::IncompatibleValue();
+  // An existing key's bytes already live as long as the transaction.
+  std::string_view stored_key = found ? c.key() : tx_->Save(key);
+  Node* leaf = c.LeafNode();
+  if (leaf == nullptr) return tx_->error_;
+  leaf->Put(stored_key, stored_key, tx_->Save(value), 0, 0);
+  return Status::OK();
+}
+
+Status Bucket::Delete(std::string_view key) {
+  if (Status s = CheckWrite(); !s.ok()) return s;
+  Cursor c(this);
+  bool found = false;
+  if (Status s = SeekExact(key, &c, &found); !s.ok()) return s;
+  if (!found) return Status::OK();
+  if (c.IsBucket()) return Status::IncompatibleValue();
+  Node* leaf = c.LeafNode();
+  if (leaf == nullptr) return tx_->error_;
+  leaf->Del(key);
+  return Status::OK();
+}
+
+Status Bucket::OpenChild(std::string_view name, std::string_view value, Bucket** out) {
+  std::string where = "bucket value of \"" + std::string(name) + "\"";
+  if (value.size() < format::kBucketHeaderSize) return Status::Corruption(where + " is too short");
+  auto header = format::Load<format::BucketHeader>(value.data());
+  PageRef page;
+  if (header.root == 0 && !internal::DecodeInlinePage(value, &page)) {
+    return Status::Corruption(where + " holds no valid inline page");
+  }
+  auto child = std::unique_ptr<Bucket>(new Bucket(tx_, header, page));
+  *out = child.get();
+  children_.emplace(std::string(name), std::move(child));
+  return Status::OK();
+}
+
+Bucket* Bucket::GetBucket(std::string_view name) {
+  if (!tx_->usable() || deleted_) return nullptr;
+  if (auto it = children_.find(name); it != children_.end()) return it->second.get();
+  Cursor c(this);
+  bool found = false;
+  if (!SeekExact(name, &c, &found).ok() || !found || !c.IsBucket()) return nullptr;
+  Bucket* b = nullptr;
+  if (Status s = OpenChild(name, c.cur_.value, &b); !s.ok()) {
+    tx_->Damaged(s);
+    return nullptr;
+  }
+  return b;
+}
+
+Status Bucket::CreateBucket(std::string_view name, Bucket** out) {
+  if (Status s = CheckWrite(); !s.ok()) return s;
+  if (name.empty()) return Status::BucketNameRequired();
+  if (name.size() > format::kMaxKeySize) return Status::KeyTooLarge();
+  Cursor c(this);
+  bool found = false;
+  if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
+  if (found) return c.IsBucket() ? Status::BucketExists() : Status::IncompatibleValue();
+
+  // A new bucket starts inline and empty: its header, then an empty leaf.
+  uint8_t empty[format::kBucketHeaderSize + format::kPageHeaderSize] = {};
+  format::Store(empty + format::kBucketHeaderSize,
+                format::PageHeader{0, format::kLeafPage, 0, 0});
+  std::string_view value = tx_->Save({reinterpret_cast<const char*>(empty), sizeof empty});
+  std::string_view key = tx_->Save(name);
+  Node* leaf = c.LeafNode();
+  if (leaf == nullptr) return tx_->error_;
+  leaf->Put(key, key, value, 0, format::kBucketLeafFlag);
+  Bucket* b = GetBucket(name);
+  if (b == nullptr) return tx_->error_;
+  if (out != nullptr) *out = b;
+  return Status::OK();
+}
+
+Status Bucket::CreateBucketIfNotExists(std::string_view name, Bucket** out) {
+  if (Status s = CheckWrite(); !s.ok()) return s;
+  if (name.empty()) return Status::BucketNameRequired();
+  Cursor c(this);
+  bool found = false;
+  if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
+  if (!found) return CreateBucket(name, out);
+  if (!c.IsBucket()) return Status::IncompatibleValue();
+  Bucket* b = GetBucket(name);
+  if (b == nullptr) return tx_->error_;
+  if (out != nullptr) *out = b;
+  return Status::OK();
+}
+
+Status Bucket::DeleteBucket(std::string_view name) {
+  if (Status s = CheckWrite(); !s.ok()) return s;
+  Cursor c(this);
+  bool found = false;
+  if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
+  if (!found) return Status::BucketNotFound();
+  if (!c.IsBucket()) return Status::IncompatibleValue();
+  Bucket* child = GetBucket(name);
+  if (child == nullptr) return tx_->error_;
+  if (Status s = child->DeleteContents(); !s.ok()) return s;
+
+  auto it = children_.find(name);
+  it->second->deleted_ = true;
+  tx_->retired_.push_back(std::move(it->second));
+  children_.erase(it);
+
+  // The child's deletion left this bucket's path untouched, so the cursor
+  // still stands on the name.
+  Node* leaf = c.LeafNode();
+  if (leaf == nullptr) return tx_->error_;
+  leaf->Del(name);
+  return Status::OK();
+}
+
+// Deletes nested buckets, then frees every page of this bucket.
+Status Bucket::DeleteContents() {
+  std::vector<std::string> nested;
+  Cursor c(this);
+  for (c.First(); c.Valid(); c.Next()) {
+    if (c.IsBucket()) nested.emplace_back(c.key());
+  }
+  if (!tx_->error_.ok()) return tx_->error_;
+  for (const std::string& name : nested) {
+    if (Status s = DeleteBucket(name); !s.ok()) return s;
+  }
+  if (header_.root != 0) FreePages(header_.root);
+  if (!tx_->error_.ok()) return tx_->error_;
+  nodes_.clear();
+  root_node_ = nullptr;
+  return Status::OK();
+}
+
+void Bucket::FreePages(uint64_t pgid) {
+  PageRef page;
+  Node* node = nullptr;
+  if (!PageNode(pgid, &page, &node)) return;
+  if (node != nullptr) {
+    if (!node->is_leaf()) {
+      for (const internal::Inode& in : node->inodes()) FreePages(in.pgid);
+    }
+    node->Free();
+    return;
+  }
+  if (!page.is_leaf()) {
+    for (uint32_t i = 0; i < page.count; ++i) {
+      internal::Elem e;
+      if (!page.Get(i, &e)) {
+        tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": element " +
+                                        std::to_string(i) + " lies outside the page"));
+        return;
+      }
+      FreePages(e.pgid);
+    }
+  }
+  tx_->Free(pgid, page.overflow);
+}
+
+uint64_t Bucket::KeyCount() const {
+  if (!tx_->usable() || deleted_) return 0;
+  return const_cast<Bucket*>(this)->CountKeys(header_.root, 0);
+}
+
+uint64_t Bucket::CountKeys(uint64_t pgid, int depth) {
+  PageRef page;
+  Node* node = nullptr;
+  if (depth > 64 || !PageNode(pgid, &page, &node)) return 0;
+  if (node != nullptr) {
+    if (node->is_leaf()) return node->inodes().size();
+    uint64_t n = 0;
+    for (const internal::Inode& in : node->inodes()) n += CountKeys(in.pgid, depth + 1);
+    return n;
+  }
+  if (page.is_leaf()) return page.count;
+  uint64_t n = 0;
+  for (uint32_t i = 0; i < page.count; ++i) {
+    internal::Elem e;
+    if (!page.Get(i, &e)) return n;
+    n += CountKeys(e.pgid, depth + 1);
+  }
+  return n;
+}
+
+void Bucket::Rebalance() {
+  std::vector<Node*> changed;
+  changed.reserve(nodes_.size());
+  for (const auto& [pgid, n] : nodes_) changed.push_back(n);
+  for (Node* n : changed) n->Rebalance();
+  for (auto& [name, child] : children_) child->Rebalance();
+}
+
+bool Bucket::Inlineable() const {
+  const Node* n = root_node_;
+  return n != nullptr && n->is_leaf() && !n->has_buckets() && n->Size() <= tx_->page_size() / 4;
+}
+
+std::string_view Bucket::InlineImage() {
+  std::string image(format::kBucketHeaderSize + root_node_->Size(), '\0');
+  format::Store(image.data(), format::BucketHeader{0, header_.sequence});
+  root_node_->Write(reinterpret_cast<uint8_t*>(image.data()) + format::kBucketHeaderSize, 0, 0);
+  return tx_->Save(image);
+}
+
+// Writes nested buckets first (inline into this bucket's leaves when small),
+// then this bucket's own changed nodes.
+Status Bucket::Spill() {
+  for (auto& [name, child] : children_) {
+    std::string_view value;
+    if (child->Inlineable()) {
+      child->root_node_->Free();
+      child->header_.root = 0;
+      value = child->InlineImage();
+    } else {
+      if (Status s = child->Spill(); !s.ok()) return s;
+      format::BucketHeader h = child->header_;
+      value = tx_->Save({reinterpret_cast<const char*>(&h), sizeof h});
+    }
+    if (child->root_node_ == nullptr) continue;  // unchanged
+
+    Cursor c(this);
+    bool found = false;
+    if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
+    if (!found || !c.IsBucket()) {
+      return Status::Corruption("bucket \"" + name + "\" vanished from its parent");
+    }
+    Node* leaf = c.LeafNode();
+    if (leaf == nullptr) return tx_->error_;
+    leaf->Put(name, name, value, 0, format::kBucketLeafFlag);
+  }
+  if (root_node_ == nullptr) return Status::OK();
+  if (!root_node_->Spill()) return tx_->error_;
+  root_node_ = root_node_->Root();
+  header_.root = root_node_->pgid();
+  return Status::OK();
+}
+
+}  // namespace vesk::store

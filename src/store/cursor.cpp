@@ -1,0 +1,169 @@
+#include <algorithm>
+#include <string>
+
+#include "store/node.h"
+#include "store/store.h"
+
+namespace vesk::store {
+
+using internal::Node;
+
+namespace {
+// No tree of a valid file comes near this; a deeper one loops through damage.
+constexpr size_t kMaxDepth = 64;
+}  // namespace
+
+uint32_t Cursor::Ref::count() const {
+  return node != nullptr ? static_cast<uint32_t>(node->inodes().size()) : page.count;
+}
+
+bool Cursor::Ref::is_leaf() const { return node != nullptr ? node->is_leaf() : page.is_leaf(); }
+
+bool Cursor::Elem(const Ref& r, internal::Elem* out) {
+  if (r.node != nullptr) {
+    const internal::Inode& in = r.node->inodes()[r.index];
+    *out = {in.key, in.value, in.pgid, in.flags};
+    return true;
+  }
+  if (r.page.Get(r.index, out)) return true;
+  bucket_->tx_->Damaged(Status::Corruption("page " + std::to_string(r.page.id) + ": element " +
+                                           std::to_string(r.index) + " lies outside the page"));
+  return false;
+}
+
+bool Cursor::Push(uint64_t pgid, bool at_end) {
+  if (stack_.size() >= kMaxDepth) {
+    bucket_->tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) +
+                                             ": tree deeper than " + std::to_string(kMaxDepth)));
+    return false;
+  }
+  Ref r;
+  if (!bucket_->PageNode(pgid, &r.page, &r.node)) return false;
+  r.index = at_end && r.count() > 0 ? r.count() - 1 : 0;
+  stack_.push_back(r);
+  return true;
+}
+
+bool Cursor::Descend(bool to_last) {
+  while (!stack_.back().is_leaf()) {
+    const Ref& r = stack_.back();
+    internal::Elem e;
+    if (r.count() == 0) {
+      bucket_->tx_->Damaged(
+          Status::Corruption("page " + std::to_string(r.page.id) + ": branch without elements"));
+      return false;
+    }
+    if (!Elem(r, &e) || !Push(e.pgid, to_last)) return false;
+  }
+  return true;
+}
+
+void Cursor::Settle(bool forward) {
+  for (;;) {
+    const Ref& r = stack_.back();
+    if (r.index < r.count()) {
+      if (!Elem(r, &cur_)) break;
+      valid_ = true;
+      return;
+    }
+    // An empty leaf, or the end of one: go on in the next one.
+    do {
+      stack_.pop_back();
+      if (stack_.empty()) {
+        Invalidate();
+        return;
+      }
+    } while (forward ? stack_.back().index + 1 >= stack_.back().count() : stack_.back().index == 0);
+    forward ? ++stack_.back().index : --stack_.back().index;
+    if (!Descend(!forward)) break;
+  }
+  Invalidate();
+}
+
+void Cursor::First() {
+  Invalidate();
+  stack_.clear();
+  if (!bucket_->tx_->usable() || bucket_->deleted_) return;
+  if (Push(bucket_->header_.root, false) && Descend(false)) Settle(true);
+}
+
+void Cursor::Last() {
+  Invalidate();
+  stack_.clear();
+  if (!bucket_->tx_->usable() || bucket_->deleted_) return;
+  if (Push(bucket_->header_.root, true) && Descend(true)) Settle(false);
+}
+
+bool Cursor::Search(std::string_view key, uint64_t pgid) {
+  for (;;) {
+    if (!Push(pgid, false)) return false;
+    Ref& r = stack_.back();
+    // Lower bound over the elements.
+    uint32_t lo = 0, hi = r.count();
+    internal::Elem e;
+    while (lo < hi) {
+      uint32_t mid = lo + (hi - lo) / 2;
+      r.index = mid;
+      if (!Elem(r, &e)) return false;
+      if (e.key < key) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    r.index = lo;
+    if (r.is_leaf()) return true;
+    if (r.count() == 0) {
+      bucket_->tx_->Damaged(
+          Status::Corruption("page " + std::to_string(r.page.id) + ": branch without elements"));
+      return false;
+    }
+    // In a branch, the child whose first key is the last one not above `key`.
+    if (lo == r.count()) {
+      r.index = lo - 1;
+    } else if (lo > 0) {
+      if (!Elem(r, &e)) return false;
+      if (e.key != key) r.index = lo - 1;
+    }
+    if (!Elem(r, &e)) return false;
+    pgid = e.pgid;
+  }
+}
+
+void Cursor::Seek(std::string_view key) {
+  Invalidate();
+  stack_.clear();
+  if (!bucket_->tx_->usable() || bucket_->deleted_) return;
+  if (Search(key, bucket_->header_.root)) Settle(true);
+}
+
+void Cursor::Step(bool forward) {
+  if (!valid_) return;
+  if (!bucket_->tx_->usable()) {
+    Invalidate();
+    return;
+  }
+  Ref& leaf = stack_.back();
+  if (forward) {
+    ++leaf.index;
+  } else if (leaf.index == 0) {
+    // Before the first entry of this leaf: let Settle move to the previous one.
+    leaf.index = leaf.count();
+  } else {
+    --leaf.index;
+  }
+  Settle(forward);
+}
+
+void Cursor::Next() { Step(true); }
+void Cursor::Prev() { Step(false); }
+
+Node* Cursor::LeafNode() {
+  if (stack_.empty()) return nullptr;
+  if (stack_.back().node != nullptr && stack_.back().is_leaf()) return stack_.back().node;
+  Node* n = bucket_->NodeFor(bucket_->header_.root, nullptr);
+  for (size_t i = 0; n != nullptr && i + 1 < stack_.size(); ++i) n = n->ChildAt(stack_[i].index);
+  return n;
+}
+
+}  // namespace vesk::store

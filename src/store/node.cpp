@@ -1,0 +1,240 @@
+#include "store/node.h"
+
+#include <algorithm>
+
+#include "store/store.h"
+
+namespace vesk::store::internal {
+
+bool Node::Read(const PageRef& page, uint64_t pgid) {
+  is_leaf_ = page.is_leaf();
+  pgid_ = pgid;
+  overflow_ = pgid == 0 ? 0 : page.overflow;
+  inodes_.resize(page.count);
+  for (uint32_t i = 0; i < page.count; ++i) {
+    Elem e;
+    if (!page.Get(i, &e)) return false;
+    inodes_[i] = {e.flags, e.pgid, e.key, e.value};
+  }
+  key_ = inodes_.empty() ? std::string_view() : inodes_[0].key;
+  return true;
+}
+
+uint64_t Node::Size() const {
+  uint64_t size = format::kPageHeaderSize;
+  for (const Inode& in : inodes_) size += format::NodeElementSize(in.key.size(), in.value.size());
+  return size;
+}
+
+bool Node::has_buckets() const {
+  return std::any_of(inodes_.begin(), inodes_.end(),
+                     [](const Inode& in) { return (in.flags & format::kBucketLeafFlag) != 0; });
+}
+
+void Node::Write(uint8_t* page, uint64_t id, uint32_t overflow) const {
+  auto count = static_cast<uint16_t>(inodes_.size());
+  uint16_t flags = is_leaf_ ? format::kLeafPage : format::kBranchPage;
+  format::Store(page, format::PageHeader{id, flags, count, overflow});
+  uint64_t elem_at = format::kPageHeaderSize;
+  uint64_t data_at = elem_at + format::kElementSize * inodes_.size();
+  for (const Inode& in : inodes_) {
+    auto pos = static_cast<uint32_t>(data_at - elem_at);
+    auto ksize = static_cast<uint32_t>(in.key.size());
+    if (is_leaf_) {
+      auto vsize = static_cast<uint32_t>(in.value.size());
+      format::Store(page + elem_at, format::LeafElement{in.flags, pos, ksize, vsize});
+    } else {
+      format::Store(page + elem_at, format::BranchElement{pos, ksize, in.pgid});
+    }
+    std::memcpy(page + data_at, in.key.data(), in.key.size());
+    data_at += in.key.size();
+    if (is_leaf_ && !in.value.empty()) {
+      std::memcpy(page + data_at, in.value.data(), in.value.size());
+      data_at += in.value.size();
+    }
+    elem_at += format::kElementSize;
+  }
+}
+
+size_t Node::Find(std::string_view key) const {
+  return static_cast<size_t>(
+      std::lower_bound(inodes_.begin(), inodes_.end(), key,
+                       [](const Inode& in, std::string_view k) { return in.key < k; }) -
+      inodes_.begin());
+}
+
+void Node::Put(std::string_view old_key, std::string_view new_key, std::string_view value,
+               uint64_t pgid, uint32_t flags) {
+  size_t i = Find(old_key);
+  if (i == inodes_.size() || inodes_[i].key != old_key) {
+    inodes_.insert(inodes_.begin() + static_cast<ptrdiff_t>(i), Inode{});
+  }
+  inodes_[i] = {flags, pgid, new_key, value};
+}
+
+void Node::Del(std::string_view key) {
+  size_t i = Find(key);
+  if (i == inodes_.size() || inodes_[i].key != key) return;
+  inodes_.erase(inodes_.begin() + static_cast<ptrdiff_t>(i));
+  unbalanced_ = true;
+}
+
+Node* Node::ChildAt(size_t index) { return bucket_->NodeFor(inodes_[index].pgid, this); }
+
+size_t Node::ChildIndex(const Node* child) const { return Find(child->key_); }
+
+void Node::RemoveChild(const Node* child) {
+  children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+}
+
+Node* Node::Root() {
+  Node* n = this;
+  while (n->parent_ != nullptr) n = n->parent_;
+  return n;
+}
+
+void Node::Free() {
+  if (pgid_ == 0) return;
+  bucket_->tx_->Free(pgid_, overflow_);
+  pgid_ = 0;
+}
+
+// Moves `inodes` (of a branch being merged away) to the end of this node,
+// taking along the children already in memory.
+void Node::Adopt(std::vector<Inode>& inodes) {
+  if (!is_leaf_) {
+    for (const Inode& in : inodes) {
+      auto it = bucket_->nodes_.find(in.pgid);
+      if (it == bucket_->nodes_.end()) continue;
+      Node* child = it->second;
+      if (child->parent_ != nullptr) child->parent_->RemoveChild(child);
+      child->parent_ = this;
+      children_.push_back(child);
+    }
+  }
+  inodes_.insert(inodes_.end(), inodes.begin(), inodes.end());
+  inodes.clear();
+}
+
+// A node that shrank below a quarter page, or to fewer than the minimum keys,
+// is merged into a sibling; an empty one is removed; a root branch with one
+// child is replaced by that child.
+void Node::Rebalance() {
+  if (!unbalanced_ || removed_) return;
+  unbalanced_ = false;
+  size_t min_keys = is_leaf_ ? 1 : 2;
+  if (Size() > bucket_->tx_->page_size() / 4 && inodes_.size() > min_keys) return;
+
+  auto drop = [this](Node* n) {
+    parent_->Del(n->key_);
+    parent_->RemoveChild(n);
+    bucket_->nodes_.erase(n->pgid_);
+    n->Free();
+    n->removed_ = true;
+  };
+
+  if (parent_ == nullptr) {
+    if (is_leaf_ || inodes_.size() != 1) return;
+    Node* child = bucket_->NodeFor(inodes_[0].pgid, this);
+    if (child == nullptr) return;
+    is_leaf_ = child->is_leaf_;
+    inodes_ = std::move(child->inodes_);
+    children_ = std::move(child->children_);
+    for (Node* c : children_) c->parent_ = this;
+    bucket_->nodes_.erase(child->pgid_);
+    child->Free();
+    child->removed_ = true;
+    child->parent_ = nullptr;
+    return;
+  }
+
+  if (inodes_.empty()) {
+    drop(this);
+    parent_->Rebalance();
+    return;
+  }
+  // A parent with a single child cannot merge it; it is shrinking itself and
+  // will be handled on its own turn.
+  if (parent_->inodes_.size() < 2) return;
+
+  size_t index = parent_->ChildIndex(this);
+  if (index == 0) {
+    Node* next = parent_->ChildAt(1);
+    if (next == nullptr) return;
+    Adopt(next->inodes_);
+    drop(next);
+  } else {
+    Node* prev = parent_->ChildAt(index - 1);
+    if (prev == nullptr) return;
+    prev->Adopt(inodes_);
+    drop(this);
+  }
+  parent_->Rebalance();
+}
+
+Node* Node::SplitTwo(uint64_t page_size) {
+  if (inodes_.size() <= 2 * format::kMinKeysPerPage || Size() <= page_size) return nullptr;
+  // Cut at the first element from the third on that would take the running
+  // size past half a page, leaving at least two elements in the rest.
+  uint64_t size = format::kPageHeaderSize;
+  size_t cut = inodes_.size() - format::kMinKeysPerPage;
+  for (size_t i = 0; i < inodes_.size() - format::kMinKeysPerPage; ++i) {
+    uint64_t el = format::NodeElementSize(inodes_[i].key.size(), inodes_[i].value.size());
+    if (i >= format::kMinKeysPerPage && size + el > page_size / 2) {
+      cut = i;
+      break;
+    }
+    size += el;
+  }
+  Tx* tx = bucket_->tx_;
+  if (parent_ == nullptr) {
+    parent_ = tx->NewNode(bucket_, false);
+    parent_->children_.push_back(this);
+  }
+  Node* next = tx->NewNode(bucket_, is_leaf_);
+  next->parent_ = parent_;
+  parent_->children_.push_back(next);
+  next->inodes_.assign(inodes_.begin() + static_cast<ptrdiff_t>(cut), inodes_.end());
+  inodes_.resize(cut);
+  return next;
+}
+
+std::vector<Node*> Node::Split(uint64_t page_size) {
+  std::vector<Node*> nodes;
+  for (Node* n = this; n != nullptr; n = n->SplitTwo(page_size)) nodes.push_back(n);
+  return nodes;
+}
+
+// Children first, so that a parent learns its children's new page numbers and
+// first keys before it is written itself.
+bool Node::Spill() {
+  if (spilled_) return true;
+  Tx* tx = bucket_->tx_;
+  // Splitting a child appends to children_, so index instead of iterating.
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (!children_[i]->Spill()) return false;
+  }
+  children_.clear();
+
+  uint64_t page_size = tx->page_size();
+  for (Node* n : Split(page_size)) {
+    n->Free();
+    uint64_t pages = format::PagesFor(n->Size(), page_size);
+    uint64_t id = 0;
+    uint8_t* buf = tx->Allocate(pages, &id);
+    n->pgid_ = id;
+    n->overflow_ = static_cast<uint32_t>(pages - 1);
+    n->Write(buf, id, n->overflow_);
+    n->spilled_ = true;
+    if (n->parent_ != nullptr) {
+      std::string_view first = n->inodes_[0].key;
+      n->parent_->Put(n->key_.empty() ? first : n->key_, first, {}, id, 0);
+      n->key_ = first;
+    }
+  }
+  // A root that split got a new parent, which nobody else will spill.
+  if (parent_ != nullptr && parent_->pgid_ == 0) return parent_->Spill();
+  return true;
+}
+
+}  // namespace vesk::store::internal

@@ -1,0 +1,222 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "store/db_state.h"
+#include "store/meta.h"
+#include "store/node.h"
+#include "store/store.h"
+#include "store/write_state.h"
+
+namespace vesk::store {
+
+using internal::Node;
+using internal::PageRef;
+
+namespace internal {
+
+std::string_view Arena::Save(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  if (bytes.size() > kBlock / 4) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
+    std::memcpy(blocks_.back().get(), bytes.data(), bytes.size());
+    return {blocks_.back().get(), bytes.size()};
+  }
+  if (left_ < bytes.size()) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    cur_ = blocks_.back().get();
+    left_ = kBlock;
+  }
+  char* at = cur_;
+  std::memcpy(at, bytes.data(), bytes.size());
+  cur_ += bytes.size();
+  left_ -= bytes.size();
+  return {at, bytes.size()};
+}
+
+}  // namespace internal
+
+Tx::Tx(std::shared_ptr<internal::DBState> db, bool writable, const format::Meta& meta,
+       std::shared_ptr<const Mapping> map)
+    : db_(std::move(db)),
+      map_(std::move(map)),
+      meta_(meta),
+      writable_(writable),
+      root_(this, format::BucketHeader{meta.root, meta.sequence}, PageRef{}) {
+  space_.base = map_->data();
+  space_.page_size = db_->page_size;
+  space_.limit = std::min<uint64_t>(meta_.pgid, map_->size() / db_->page_size);
+  if (writable_) w_ = std::make_unique<internal::WriteState>();
+}
+
+Tx::~Tx() {
+  if (!closed_) End(false, nullptr);
+}
+
+bool Tx::Page(uint64_t pgid, PageRef* out) {
+  if (space_.Page(pgid, out)) return true;
+  if (pgid < format::kMetaPages || pgid >= space_.limit) {
+    Damaged(Status::Corruption("page " + std::to_string(pgid) + " is outside the tree (pgid " +
+                               std::to_string(meta_.pgid) + ")"));
+  } else {
+    Damaged(Status::Corruption("page " + std::to_string(pgid) +
+                               " is not a well-formed branch or leaf page"));
+  }
+  return false;
+}
+
+void Tx::Damaged(Status s) {
+  if (error_.ok()) error_ = std::move(s);
+}
+
+Node* Tx::NewNode(Bucket* bucket, bool is_leaf) {
+  w_->nodes.emplace_back(bucket, is_leaf);
+  return &w_->nodes.back();
+}
+
+std::string_view Tx::Save(std::string_view bytes) { return w_->arena.Save(bytes); }
+
+uint8_t* Tx::Allocate(uint64_t pages, uint64_t* pgid) {
+  uint64_t id = w_->freelist.Allocate(pages);
+  if (id == 0) {
+    id = meta_.pgid;
+    meta_.pgid += pages;
+  }
+  w_->dirty.push_back({id, pages, std::make_unique<uint8_t[]>(pages * page_size())});
+  *pgid = id;
+  return w_->dirty.back().data.get();
+}
+
+void Tx::Free(uint64_t pgid, uint32_t overflow) {
+  w_->freelist.Free(meta_.txid, pgid, uint64_t{overflow} + 1);
+}
+
+Status Tx::Rollback() {
+  if (closed_) return Status::TxClosed();
+  End(false, nullptr);
+  return Status::OK();
+}
+
+Status Tx::Commit() {
+  if (closed_) return Status::TxClosed();
+  if (!writable_) return Status::TxNotWritable();
+  Status s = error_;
+  std::shared_ptr<const Mapping> grown;
+  if (s.ok()) s = WriteChanges();
+  if (s.ok()) s = GrowFile(&grown);
+  if (s.ok()) s = WritePages();
+  if (s.ok()) s = WriteMeta();
+  End(s.ok(), std::move(grown));
+  return s;
+}
+
+// Rebalance, split and allocate, then the freelist; all in memory.
+Status Tx::WriteChanges() {
+  root_.Rebalance();
+  if (!error_.ok()) return error_;
+  if (Status s = root_.Spill(); !s.ok()) return s;
+  if (!error_.ok()) return error_;
+  meta_.root = root_.header_.root;
+  return WriteFreelist();
+}
+
+Status Tx::WriteFreelist() {
+  Free(meta_.freelist, db_->freelist_overflow);
+  uint64_t pages = format::PagesFor(format::FreelistSize(w_->freelist.size()), page_size());
+  uint64_t id = 0;
+  uint8_t* buf = Allocate(pages, &id);
+  w_->freelist_overflow = static_cast<uint32_t>(pages - 1);
+  internal::WriteFreelistPage(id, w_->freelist_overflow, w_->freelist.All(), buf);
+  meta_.freelist = id;
+  return Status::OK();
+}
+
+// Extends the file to the next mapping step when the new pages need it, and
+// maps the larger file for the readers that begin after this commit.
+Status Tx::GrowFile(std::shared_ptr<const Mapping>* grown) {
+  uint64_t needed = meta_.pgid * page_size();
+  if (needed <= map_->size()) return Status::OK();
+  uint64_t size = format::MapSize(needed, page_size());
+  if (size > db_->file_size) {
+    if (Status s = db_->file->Truncate(size); !s.ok()) return s;
+    db_->file_size = size;
+  }
+  return db_->file->Map(db_->file_size, grown);
+}
+
+// All new pages in ascending order, contiguous ones in one write, then a flush.
+Status Tx::WritePages() {
+  auto& dirty = w_->dirty;
+  std::sort(dirty.begin(), dirty.end(),
+            [](const internal::DirtyPage& a, const internal::DirtyPage& b) { return a.pgid < b.pgid; });
+  std::vector<ConstBuffer> run;
+  uint64_t run_start = 0, run_end = 0;
+  auto flush = [&]() -> Status {
+    if (run.empty()) return Status::OK();
+    Status s = db_->file->Write(run_start * page_size(), run);
+    run.clear();
+    return s;
+  };
+  for (const internal::DirtyPage& d : dirty) {
+    if (run.empty() || d.pgid != run_end) {
+      if (Status s = flush(); !s.ok()) return s;
+      run_start = d.pgid;
+    }
+    run.push_back({d.data.get(), d.pages * page_size()});
+    run_end = d.pgid + d.pages;
+  }
+  if (Status s = flush(); !s.ok()) return s;
+  return db_->file->Sync();
+}
+
+// The meta goes to page txid mod 2, over the older of the two states. If that
+// fails, the page gets its old bytes back, so that a reopen still finds the
+// state this commit started from and not a half-written or unsynced one.
+Status Tx::WriteMeta() {
+  uint64_t slot = meta_.txid % 2;
+  uint64_t offset = slot * page_size();
+  std::vector<uint8_t> page(page_size(), 0);
+  internal::EncodeMetaPage(meta_, page.data());
+  std::vector<uint8_t> old(map_->data() + offset, map_->data() + offset + page_size());
+  ConstBuffer buf{page.data(), page.size()};
+  Status s = db_->file->Write(offset, {&buf, 1});
+  if (s.ok()) s = db_->file->Sync();
+  if (s.ok()) return s;
+  ConstBuffer restore{old.data(), old.size()};
+  Status r = db_->file->Write(offset, {&restore, 1});
+  if (r.ok()) r = db_->file->Sync();
+  if (!r.ok()) {
+    std::lock_guard lock(db_->mu);
+    db_->broken = Status::IOError("meta page not restored after a failed commit (" +
+                                  std::string(r.message()) + "); reopen the file");
+  }
+  return s;
+}
+
+void Tx::End(bool committed, std::shared_ptr<const Mapping> grown) {
+  closed_ = true;
+  internal::DBState& db = *db_;
+  if (writable_) {
+    if (committed) {
+      db.freelist = std::move(w_->freelist);
+      db.freelist_overflow = w_->freelist_overflow;
+    }
+    {
+      std::lock_guard lock(db.mu);
+      if (committed) {
+        db.meta = meta_;
+        if (grown) db.map = std::move(grown);
+      }
+      db.writer = false;
+    }
+    db.writer_done.notify_all();
+    w_.reset();
+  } else {
+    std::lock_guard lock(db.mu);
+    auto it = db.readers.find(meta_.txid);
+    if (--it->second == 0) db.readers.erase(it);
+  }
+  map_.reset();
+}
+
+}  // namespace vesk::store
