@@ -1,0 +1,145 @@
+// The decoding table of a described record type, built once per type from
+// its description and shared read-only by every decoding (the static
+// initialisation is thread-safe).
+//
+// Each field becomes a Slot: type-erased functions that find the field in a
+// record (through any embedded bases), append to it when it is a list, and
+// fill one value from text or from an element. Slots are placed in a tree of
+// element local names (Branch), so one walk over an element's children
+// serves all fields, including several fields sharing a path prefix.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "models/meta.h"
+#include "xml/tag.h"
+#include "xml/values.h"
+
+namespace vesk::xml {
+
+struct Schema;
+
+struct Slot {
+  void* (*locate)(void* record);  // the field inside the record
+  void* (*append)(void* list);    // lists: a new last element; null for other fields
+  // Exactly one of the two fills a value: text for scalars, schema for records.
+  Error (*read_text)(std::string_view text, void* value);
+  const Schema& (*schema)();
+};
+
+// Elements of one local name below a record's element or below another branch.
+struct Branch {
+  std::string_view name;
+  std::vector<Slot> slots;   // fields whose path ends at this element
+  std::vector<Branch> next;  // fields whose path goes deeper
+};
+
+struct Attribute {
+  std::string_view name;
+  Slot slot;
+};
+
+struct Schema {
+  std::vector<Branch> children;
+  std::vector<Attribute> attributes;
+  std::vector<Slot> chardata;
+
+  // Puts a slot where its tag says; a path is split at ">".
+  void Place(const Tag& tag, const Slot& slot);
+};
+
+template <meta::Described T>
+const Schema& SchemaOf();
+
+namespace detail {
+
+template <class V>
+Error ReadInto(std::string_view text, void* value) {
+  return ReadText(text, *static_cast<V*>(value));
+}
+
+template <class E>
+void* Append(void* list) {
+  auto& l = *static_cast<std::optional<std::vector<E>>*>(list);
+  if (!l) l.emplace();
+  return &l->emplace_back();
+}
+
+template <class V>
+constexpr bool kScalar = requires(std::string_view text, V& v) { ReadText(text, v); };
+
+// The value part of a slot for a field (or list element) of type V.
+template <class V>
+Slot ValueSlot() {
+  if constexpr (meta::is_list_v<V>) {
+    using E = typename meta::is_list<V>::element_type;
+    static_assert(!meta::is_list_v<E>, "a list of lists cannot be read from XML");
+    Slot s = ValueSlot<E>();
+    s.append = &Append<E>;
+    return s;
+  } else if constexpr (kScalar<V>) {
+    return Slot{nullptr, nullptr, &ReadInto<V>, nullptr};
+  } else {
+    static_assert(meta::Described<V>, "a field type that cannot be read from XML");
+    return Slot{nullptr, nullptr, nullptr, &SchemaOf<V>};
+  }
+}
+
+// Field I of the description of B, found in a T that is B or derives from it.
+template <class T, class B, std::size_t I>
+void* Locate(void* record) {
+  constexpr auto field = std::get<I>(meta::descriptor<B>().fields);
+  B& owner = *static_cast<T*>(record);
+  return &field.get(owner);
+}
+
+template <class T, class B>
+void AddEntries(Schema& schema);
+
+template <class T, class B, std::size_t I>
+void AddEntry(Schema& schema) {
+  constexpr auto entry = std::get<I>(meta::descriptor<B>().fields);
+  using D = std::remove_cv_t<decltype(entry)>;
+  if constexpr (meta::is_embed<D>::value) {
+    AddEntries<T, typename D::base_type>(schema);
+  } else if constexpr (meta::is_field<D>::value) {
+    using M = typename D::member_type;
+    constexpr Tag tag = ParseTag(entry.name, entry.xml);
+    static_assert(tag.valid, "an XML name option this decoder does not know");
+    static_assert(tag.source == Source::kElement || kScalar<M>,
+                  "attributes and chardata fill text, numbers, flags and times only");
+    Slot slot = ValueSlot<M>();
+    slot.locate = &Locate<T, B, I>;
+    schema.Place(tag, slot);
+  }
+}
+
+// The fields of B (and of the records B embeds) as fields of T.
+template <class T, class B>
+void AddEntries(Schema& schema) {
+  constexpr std::size_t n = std::tuple_size_v<decltype(meta::descriptor<B>().fields)>;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (AddEntry<T, B, I>(schema), ...);
+  }(std::make_index_sequence<n>{});
+}
+
+}  // namespace detail
+
+template <meta::Described T>
+const Schema& SchemaOf() {
+  static const Schema schema = [] {
+    Schema s;
+    detail::AddEntries<T, T>(s);
+    return s;
+  }();
+  return schema;
+}
+
+}  // namespace vesk::xml

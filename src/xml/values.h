@@ -1,0 +1,25 @@
+// Scalar values read from an element's or an attribute's text. On failure
+// the value keeps what it held and the error names the offending text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "models/veskTime.h"
+
+namespace vesk::xml {
+
+// Taken as is.
+Error ReadText(std::string_view text, std::string& value);
+// Decimal, surrounding white space ignored; empty text is 0.
+Error ReadText(std::string_view text, int32_t& value);
+// A single-precision number, surrounding white space ignored; empty text is 0.
+Error ReadText(std::string_view text, float& value);
+// true/false, 1/0, t/f and their usual capitalisations; empty text is false.
+Error ReadText(std::string_view text, bool& value);
+// The service's time form, line feeds at both ends removed; empty text fails.
+Error ReadText(std::string_view text, models::VeskTime& value);
+
+}  // namespace vesk::xml

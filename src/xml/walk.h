@@ -1,0 +1,17 @@
+// The type-independent half of decoding: one parse, then a walk of the tree
+// guided by a Schema, filling the record through its slots.
+#pragma once
+
+#include <string_view>
+
+#include "base/error.h"
+#include "xml/schema.h"
+
+namespace vesk::xml::detail {
+
+// Fills record (of the type schema was built for) from the body's root
+// element. A non-empty root_name must be the root's local name. Stops at the
+// first value that cannot be read.
+Error DecodeDocument(std::string_view body, std::string_view root_name, const Schema& schema, void* record);
+
+}  // namespace vesk::xml::detail
