@@ -59,8 +59,10 @@ Status Bucket::CheckWrite() const {
 }
 
 Status Bucket::SeekExact(std::string_view key, Cursor* c, bool* found) {
-  c->Seek(key);
-  if (!tx_->error_.ok()) return tx_->error_;
+  *found = false;
+  if (!tx_->usable()) return Status::TxClosed();
+  if (deleted_) return Status::BucketNotFound();
+  if (!c->SeekInLeaf(key)) return tx_->error_;
   *found = c->Valid() && c->key() == key;
   return Status::OK();
 }

@@ -137,6 +137,18 @@ void Cursor::Seek(std::string_view key) {
   if (Search(key, bucket_->header_.root)) Settle(true);
 }
 
+bool Cursor::SeekInLeaf(std::string_view key) {
+  Invalidate();
+  stack_.clear();
+  if (!Search(key, bucket_->header_.root)) return false;
+  const Ref& r = stack_.back();
+  if (r.index < r.count()) {
+    if (!Elem(r, &cur_)) return false;
+    valid_ = true;
+  }
+  return true;
+}
+
 void Cursor::Step(bool forward) {
   if (!valid_) return;
   if (!bucket_->tx_->usable()) {

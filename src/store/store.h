@@ -84,6 +84,9 @@ class Cursor {
   bool Push(uint64_t pgid, bool at_end);  // false on damage
   bool Descend(bool to_last);
   bool Search(std::string_view key, uint64_t pgid);
+  // Positions on `key` or where it would be inserted, without moving on to
+  // the next leaf, so that LeafNode finds the leaf for a change.
+  bool SeekInLeaf(std::string_view key);
   bool Elem(const Ref& r, internal::Elem* out);
   void Settle(bool forward);  // skips empty leaves, loads the current entry
   void Step(bool forward);

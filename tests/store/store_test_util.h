@@ -1,0 +1,146 @@
+// Shared fixtures of the store tests: a scratch directory, an Env that fails
+// chosen writes, and short helpers for one-key transactions.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/check.h"
+#include "store/env.h"
+#include "store/store.h"
+
+namespace vesk::store::testing {
+
+// A value of an environment variable as a number, or `fallback`.
+inline uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vesk-store-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path_); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::unique_ptr<DB> OpenOrDie(const std::string& path, Options options = {}) {
+  std::unique_ptr<DB> db;
+  Status s = DB::Open(path, options, &db);
+  EXPECT_TRUE(s.ok()) << s.ToString();
+  return db;
+}
+
+inline Status PutOne(DB& db, std::string_view bucket, std::string_view key, std::string_view value) {
+  return db.Update([&](Tx& tx) {
+    Bucket* b = nullptr;
+    if (Status s = tx.CreateBucketIfNotExists(bucket, &b); !s.ok()) return s;
+    return b->Put(key, value);
+  });
+}
+
+inline std::optional<std::string> GetOne(DB& db, std::string_view bucket, std::string_view key) {
+  std::optional<std::string> out;
+  Status s = db.View([&](Tx& tx) {
+    if (Bucket* b = tx.GetBucket(bucket)) {
+      if (auto v = b->Get(key)) out = std::string(*v);
+    }
+    return Status::OK();
+  });
+  EXPECT_TRUE(s.ok()) << s.ToString();
+  return out;
+}
+
+// Asserts that the checker finds no fault in the file.
+inline void ExpectSound(const std::string& path) {
+  CheckResult r;
+  Status s = CheckFile(path, nullptr, &r);
+  ASSERT_TRUE(s.ok()) << s.ToString();
+  std::string all;
+  for (const std::string& f : r.faults) all += f + "\n";
+  EXPECT_TRUE(r.faults.empty()) << all;
+}
+
+// Bytes of a file, and writing some of them back, for damaging files.
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void PatchFile(const std::string& path, uint64_t offset, std::string_view bytes) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// An Env over the default one that fails the n-th operation that changes a
+// file (write, sync or truncate), counting from 1; a failing write may first
+// write half of its bytes. Other calls pass through.
+class FaultEnv : public Env {
+ public:
+  uint64_t fail_at = 0;  // 0: never
+  bool short_write = false;
+  uint64_t ops = 0;  // changing operations seen so far
+  uint32_t page_size = 0;  // 0: the machine's
+
+  uint32_t PageSize() override { return page_size != 0 ? page_size : Env::Default()->PageSize(); }
+  Status OpenFile(const std::string& path, bool read_only, uint32_t mode,
+                  std::unique_ptr<File>* out) override {
+    std::unique_ptr<File> f;
+    if (Status s = Env::Default()->OpenFile(path, read_only, mode, &f); !s.ok()) return s;
+    *out = std::make_unique<FaultFile>(this, std::move(f));
+    return Status::OK();
+  }
+  Status LockFile(const std::string& path, uint32_t mode, std::unique_ptr<FileLock>* out) override {
+    return Env::Default()->LockFile(path, mode, out);
+  }
+
+ private:
+  bool Fails() { return ++ops == fail_at; }
+
+  class FaultFile : public File {
+   public:
+    FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) {}
+    Status Read(uint64_t offset, size_t n, void* dst, size_t* got) override {
+      return base_->Read(offset, n, dst, got);
+    }
+    Status Write(uint64_t offset, std::span<const ConstBuffer> pieces) override {
+      if (!env_->Fails()) return base_->Write(offset, pieces);
+      if (env_->short_write && !pieces.empty()) {
+        ConstBuffer half{pieces[0].data, (pieces[0].size + 1) / 2};
+        (void)base_->Write(offset, {&half, 1});
+      }
+      return Status::IOError("injected write failure");
+    }
+    Status Sync() override { return env_->Fails() ? Status::IOError("injected sync failure") : base_->Sync(); }
+    Status Size(uint64_t* size) override { return base_->Size(size); }
+    Status Truncate(uint64_t size) override {
+      return env_->Fails() ? Status::IOError("injected truncate failure") : base_->Truncate(size);
+    }
+    Status Map(uint64_t size, std::shared_ptr<const Mapping>* out) override {
+      return base_->Map(size, out);
+    }
+
+   private:
+    FaultEnv* env_;
+    std::unique_ptr<File> base_;
+  };
+};
+
+}  // namespace vesk::store::testing
