@@ -1,0 +1,39 @@
+#include "app/loghook.h"
+
+#include <cstdio>
+
+namespace vesk::app {
+
+bool LogQueue::TryPush(std::string line) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (lines_.size() >= capacity_) return false;
+  lines_.push_back(std::move(line));
+  return true;
+}
+
+bool LogQueue::TryPop(std::string& line) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (lines_.empty()) return false;
+  line = std::move(lines_.front());
+  lines_.pop_front();
+  return true;
+}
+
+size_t LogQueue::Size() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lines_.size();
+}
+
+Error WebSocketHook::Fire(const log::Entry& entry) {
+  if (!Ch->TryPush(log::Format(entry))) std::fputs("error web socket log channel\n", stderr);
+  return Error();
+}
+
+std::shared_ptr<LogQueue> WSLogChan() {
+  static const std::shared_ptr<LogQueue> ch = std::make_shared<LogQueue>(1000);
+  return ch;
+}
+
+void InitLogHook() { log::AddHook(std::make_shared<WebSocketHook>(WSLogChan())); }
+
+}  // namespace vesk::app

@@ -1,0 +1,68 @@
+#include "config/deployment.h"
+
+#include <cstdlib>
+
+namespace vesk::config {
+namespace {
+
+bool HostChars(std::string_view host) {
+  if (host.empty()) return false;
+  for (char c : host) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ValidPort(std::string_view port) {
+  if (port.empty() || port.size() > 5) return false;
+  int v = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  return v >= 1 && v <= 65535;
+}
+
+// "https://host" or "https://host:port", nothing else.
+bool ValidEndpoint(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  if (url.substr(0, kScheme.size()) != kScheme) return false;
+  std::string_view rest = url.substr(kScheme.size());
+  size_t colon = rest.find(':');
+  if (colon == std::string_view::npos) return HostChars(rest);
+  return HostChars(rest.substr(0, colon)) && ValidPort(rest.substr(colon + 1));
+}
+
+Error Read(const char* name, std::string& value, bool (*valid)(std::string_view), const char* what) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return Error();
+  if (!valid(v)) {
+    return Error::New(std::string(name) + "=\"" + v + "\" is not " + what);
+  }
+  value = v;
+  return Error();
+}
+
+}  // namespace
+
+Result<Deployment> DeploymentFromEnv() {
+  Deployment d;
+  const char* https = "an https URL made of scheme, host and optional port (for example https://host:8002)";
+  if (Error e = Read("VESK_PRODUCTION_URL", d.production, ValidEndpoint, https)) return e;
+  if (Error e = Read("VESK_TEST_URL", d.test, ValidEndpoint, https)) return e;
+  if (Error e = Read("VESK_SCHEMA_HOST", d.schema_host, HostChars, "a host name")) return e;
+  return d;
+}
+
+const Deployment& CurrentDeployment() {
+  static const Deployment d = [] {
+    Result<Deployment> r = DeploymentFromEnv();
+    return r.ok() ? r.value() : Deployment{};
+  }();
+  return d;
+}
+
+std::string SchemaURI(const std::string& path) { return "http://" + CurrentDeployment().schema_host + path; }
+
+}  // namespace vesk::config

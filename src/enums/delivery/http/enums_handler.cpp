@@ -1,0 +1,21 @@
+#include "enums/delivery/http/enums_handler.h"
+
+#include "rest/respond.h"
+
+namespace vesk::enums {
+
+void EnumsHandler::GetEnums(http::Request& req, http::Response& res) const {
+  Result<std::string> doc = EUsecase->GetEnumsJSON();
+  if (!doc.ok()) {
+    rest::Fail(req, res, doc.error());
+    return;
+  }
+  rest::JSONBlob(res, 200, std::move(doc).value());
+}
+
+void NewEnumsHandler(http::Server& server, std::shared_ptr<const Usecase> usecase) {
+  auto h = std::make_shared<EnumsHandler>(EnumsHandler{std::move(usecase)});
+  server.Handle("GET", "/enums", [h](http::Request& req, http::Response& res) { h->GetEnums(req, res); });
+}
+
+}  // namespace vesk::enums

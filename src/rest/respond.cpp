@@ -1,0 +1,62 @@
+#include "rest/respond.h"
+
+#include "models/errors.h"
+
+namespace vesk::rest {
+
+void InternalServerError(http::Response& res) {
+  res.status = 500;
+  res.Set("Content-Type", std::string(kJSONType));
+  res.body = "{\"message\":\"Internal Server Error\"}\n";
+}
+
+void JSONBytes(const http::Request& req, http::Response& res, int status, std::string_view compact) {
+  res.status = status;
+  res.Set("Content-Type", std::string(kJSONType));
+  res.body.clear();
+  if (req.HasQueryParam("pretty")) {
+    json::Indent(compact, res.body);
+  } else {
+    res.body.assign(compact);
+  }
+  res.body += '\n';
+}
+
+void JSONBlob(http::Response& res, int status, std::string bytes) {
+  res.status = status;
+  res.Set("Content-Type", std::string(kJSONType));
+  res.body = std::move(bytes);
+}
+
+void Text(http::Response& res, int status, std::string text) {
+  res.status = status;
+  res.Set("Content-Type", std::string(kTextType));
+  res.body = std::move(text);
+}
+
+int StatusOf(const Error& err) {
+  if (err.SameAs(models::ErrNotFound())) return 404;
+  if (err.SameAs(models::ErrConflict())) return 409;
+  return 500;
+}
+
+void Fail(const http::Request& req, http::Response& res, const Error& err) {
+  JSON(req, res, StatusOf(err), ResponseError{err.Text()});
+}
+
+void Unreadable(const http::Request& req, http::Response& res, const Error& err) {
+  JSON(req, res, 422, err.Text());
+}
+
+Error BindBody(const http::Request& req, std::string_view& json_text) {
+  std::string_view type = req.Header("Content-Type");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
+  if (type != "application/json") {
+    return Error::New("unsupported media type: \"" + std::string(type) + "\", send the body as application/json");
+  }
+  json_text = req.body;
+  return Error();
+}
+
+}  // namespace vesk::rest

@@ -1,0 +1,66 @@
+// How every route handler answers: JSON bodies with a closing line break
+// (indented by two blanks under the "pretty" query parameter), the shared
+// mapping of errors to statuses with a ResponseError body, and the bare JSON
+// string of a body that could not be read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "httpserver/server.h"
+#include "json/json.h"
+#include "models/meta.h"
+
+namespace vesk::rest {
+
+inline constexpr std::string_view kJSONType = "application/json; charset=UTF-8";
+inline constexpr std::string_view kTextType = "text/plain; charset=UTF-8";
+inline constexpr std::string_view kXMLType = "application/xml; charset=UTF-8";
+
+// The JSON error body of all handlers.
+struct ResponseError {
+  std::string Message;
+};
+constexpr auto describe(meta::Tag<ResponseError>) {
+  return meta::record<ResponseError>("ResponseError", meta::field("message", &ResponseError::Message));
+}
+
+// The framework's answer when a handler cannot produce its own.
+void InternalServerError(http::Response& res);
+
+// Writes compact JSON bytes as the body, indented when the request asks for
+// "pretty", followed by a line break.
+void JSONBytes(const http::Request& req, http::Response& res, int status, std::string_view compact);
+
+template <class T>
+void JSON(const http::Request& req, http::Response& res, int status, const T& value) {
+  std::string compact;
+  if (Error err = json::Marshal(value, compact)) {
+    InternalServerError(res);
+    return;
+  }
+  JSONBytes(req, res, status, compact);
+}
+
+// Bytes that already are JSON, sent exactly as they are.
+void JSONBlob(http::Response& res, int status, std::string bytes);
+void Text(http::Response& res, int status, std::string text);
+
+// The shared mapping: ErrNotFound 404, ErrConflict 409, ErrInternalServerError
+// and every other error (wrapped ones included) 500, with the error's text.
+int StatusOf(const Error& err);
+void Fail(const http::Request& req, http::Response& res, const Error& err);
+// 422 with the reading error's text as a bare JSON string.
+void Unreadable(const http::Request& req, http::Response& res, const Error& err);
+
+// Reads the request body into value by its content type.
+Error BindBody(const http::Request& req, std::string_view& json_text);
+template <class T>
+Error Bind(const http::Request& req, T& value) {
+  std::string_view text;
+  if (Error err = BindBody(req, text)) return err;
+  return json::Unmarshal(text, value);
+}
+
+}  // namespace vesk::rest

@@ -1,0 +1,51 @@
+#include "config/deployment.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+namespace vesk::config {
+namespace {
+
+class Env {
+ public:
+  Env(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~Env() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+TEST(Deployment, DefaultsWithoutEnvironment) {
+  Result<Deployment> d = DeploymentFromEnv();
+  ASSERT_TRUE(d.ok());
+  EXPECT_EQ(d->production, "https://api.vesk.example");
+  EXPECT_EQ(d->test, "https://test.vesk.example:8002");
+  EXPECT_EQ(d->schema_host, "api.vesk.example");
+  EXPECT_EQ(SchemaURI("/schema/cdm/base"), "http://api.vesk.example/schema/cdm/base");
+}
+
+TEST(Deployment, EndpointsMustBeHttpsWithoutPath) {
+  struct Case {
+    const char* value;
+    bool ok;
+  } cases[] = {{"https://host.example", true},   {"https://host.example:8002", true},
+               {"http://host.example", false},   {"https://host.example/x", false},
+               {"https://", false},              {"https://host:0", false},
+               {"https://host:99999", false},    {"https://host:80a", false},
+               {"ftp://host", false}};
+  for (const Case& c : cases) {
+    Env env("VESK_TEST_URL", c.value);
+    Result<Deployment> d = DeploymentFromEnv();
+    EXPECT_EQ(d.ok(), c.ok) << c.value;
+    if (d.ok()) {
+      EXPECT_EQ(d->test, c.value);
+    } else {
+      EXPECT_NE(d.error().Text().find("VESK_TEST_URL"), std::string::npos);
+    }
+  }
+  Env bad("VESK_SCHEMA_HOST", "a/b");
+  EXPECT_FALSE(DeploymentFromEnv().ok());
+}
+
+}  // namespace
+}  // namespace vesk::config

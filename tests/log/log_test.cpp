@@ -1,0 +1,109 @@
+#include "log/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/loghook.h"
+
+namespace vesk::log {
+namespace {
+
+struct Stamp {
+  std::string String() const { return "T"; }
+};
+
+TEST(Sprint, BlankOnlyBetweenAdjacentNonTextValues) {
+  EXPECT_EQ(Sprint("a", 1, 2, "b", true, Stamp{}), "a1 2btrue T");
+  EXPECT_EQ(Sprint("total: ", 3), "total: 3");
+  EXPECT_EQ(Sprint(1, "x", 2), "1x2");
+  EXPECT_EQ(Sprint(Error::New("boom"), 7), "boom 7");
+  EXPECT_EQ(Sprint("cause: ", Error::New("boom")), "cause: boom");
+  EXPECT_EQ(Sprint(), "");
+}
+
+// Captures what the logger writes while alive.
+class Captured {
+ public:
+  explicit Captured(bool terminal) : file_(std::tmpfile()) { SetOutput(file_, terminal); }
+  ~Captured() {
+    SetOutput(stderr, false);
+    std::fclose(file_);
+  }
+  std::string Text() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string s;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) s.append(buf, n);
+    return s;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+TEST(Logger, TerminalForm) {
+  Captured out(true);
+  SetLevel(Level::kTrace);
+  Info("hello");
+  Error("bad ", 2);
+  Warn("w");
+  Trace("t");
+  SetLevel(Level::kInfo);
+  std::string text = out.Text();
+  EXPECT_NE(text.find("\x1b[36mINFO\x1b[0m[0000] hello" + std::string(39, ' ') + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\x1b[31mERRO\x1b[0m[0000] bad 2"), std::string::npos);
+  EXPECT_NE(text.find("\x1b[33mWARN\x1b[0m"), std::string::npos);
+  EXPECT_NE(text.find("\x1b[37mTRAC\x1b[0m"), std::string::npos);
+}
+
+TEST(Logger, KeyValueFormQuotesWhatNeedsIt) {
+  Captured out(false);
+  Info("plain-word_1.2/x@y^z+q");
+  Info("two words \"quoted\"\n");
+  std::string text = out.Text();
+  EXPECT_NE(text.find(" level=info msg=plain-word_1.2/x@y^z+q\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" level=info msg=\"two words \\\"quoted\\\"\\n\"\n"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("time=", 0), 0u);
+}
+
+TEST(Logger, LevelFiltersEntries) {
+  Captured out(false);
+  SetLevel(Level::kWarning);
+  Info("hidden");
+  Warn("shown");
+  SetLevel(Level::kInfo);
+  std::string text = out.Text();
+  EXPECT_EQ(text.find("hidden"), std::string::npos);
+  EXPECT_NE(text.find("level=warning msg=shown"), std::string::npos);
+}
+
+TEST(LogHook, QueueHoldsAThousandInfoLinesThenDropsWithANote) {
+  Captured out(false);
+  auto ch = std::make_shared<app::LogQueue>(1000);
+  AddHook(std::make_shared<app::WebSocketHook>(ch));
+  std::FILE* err = std::tmpfile();
+  int saved = dup(fileno(stderr));
+  std::fflush(stderr);
+  dup2(fileno(err), fileno(stderr));
+  for (int i = 0; i < 1001; ++i) Info("line ", i);
+  Warn("not an info line");
+  std::fflush(stderr);
+  dup2(saved, fileno(stderr));
+  close(saved);
+  std::rewind(err);
+  char buf[256] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, err);
+  std::fclose(err);
+  EXPECT_EQ(std::string(buf, n), "error web socket log channel\n");
+  EXPECT_EQ(ch->Size(), 1000u);
+  std::string first;
+  ASSERT_TRUE(ch->TryPop(first));
+  EXPECT_NE(first.find("msg=\"line 0\""), std::string::npos) << first;
+  EXPECT_NE(out.Text().find("line 1000"), std::string::npos);  // logging went on
+}
+
+}  // namespace
+}  // namespace vesk::log
