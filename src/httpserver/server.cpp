@@ -60,13 +60,14 @@ std::string AddressText(const tcp::endpoint& e) {
 }  // namespace
 
 // Everything the serving thread and the connection threads share.
-struct Listening {
-  asio::io_context ioc;
-  tcp::acceptor acceptor{ioc};
-  asio::steady_timer pause{ioc};  // between retries of a failed accept
-};
-
 struct Server::Impl {
+  // The accept loop's state; lives on the serving thread's stack.
+  struct Listening {
+    asio::io_context ioc;
+    tcp::acceptor acceptor{ioc};
+    asio::steady_timer pause{ioc};  // between retries of a failed accept
+  };
+
   ServerOptions options;
   std::vector<Middleware> middlewares;
   Router router;
@@ -153,13 +154,13 @@ void Server::OnListening(std::function<void(uint16_t)> cb) { impl_->on_listening
 void Server::Stop() {
   std::lock_guard lock(impl_->mu);
   impl_->stop_requested = true;
-  if (Listening* l = impl_->listening) asio::post(l->ioc, [this, l] { impl_->Shutdown(*l); });
+  if (Impl::Listening* l = impl_->listening) asio::post(l->ioc, [this, l] { impl_->Shutdown(*l); });
 }
 
 std::string Server::ListenAndServe(const std::string& port) {
   std::optional<uint16_t> number = ParsePort(port);
   if (!number) return "listen tcp :" + port + ": unknown port";
-  Listening l;
+  Impl::Listening l;
   std::string step = "socket";
   if (error_code ec = OpenAcceptor(l.acceptor, *number, step)) {
     return "listen tcp :" + port + ": " + step + ": " + ec.message();

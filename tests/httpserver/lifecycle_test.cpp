@@ -45,11 +45,13 @@ TEST(LifecycleTest, StopEndsServingWhileClientsStayConnected) {
   ASSERT_TRUE(mid_request.Send("GET / HTTP/1.1\r\n"));
   ASSERT_TRUE(kept.Send(RequestText("GET", "/")));
   ASSERT_TRUE(kept.Read());
-  // With the default 30 s timeout, only Stop can end these connections.
-  EXPECT_EQ(running.StopAndJoin(), "");
+  // The server's timeout is 30 s and the client gives up after 10 s, so only
+  // Stop can close these in time.
+  server.Stop();
   EXPECT_TRUE(idle.SeesClose());
   EXPECT_TRUE(mid_request.SeesClose());
   EXPECT_TRUE(kept.SeesClose());
+  EXPECT_EQ(running.StopAndJoin(), "");
 }
 
 TEST(LifecycleTest, StopBeforeServingMakesListenAndServeReturn) {

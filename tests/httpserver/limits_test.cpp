@@ -55,9 +55,15 @@ TEST_F(LimitsTest, HeaderJustUnderTheLimitIsServed) {
 
 TEST_F(LimitsTest, AnnouncedBodyOver64MiBIs413BeforeReadingIt) {
   Client client(running_->port());
-  // No body follows: the answer must come from the announced length alone.
+  // No body follows yet: the answer must come from the announced length alone.
   ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n"));
-  ExpectRefusedAndStillServing(client, 413);
+  auto reply = client.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 413);
+  // A client that sends on regardless (more than the socket buffers hold) is
+  // not reset: the server discards its input until it closes.
+  EXPECT_TRUE(client.Send(std::string(32 << 20, 'z')));
+  EXPECT_TRUE(client.SeesClose());
 }
 
 TEST_F(LimitsTest, ChunkedBodyOver64MiBIs413) {
