@@ -1,0 +1,28 @@
+// Output of one writer call: text gathers in a fixed chunk of 4096 bytes that
+// is moved into a growing string whenever it fills, and the whole text is
+// taken at the end.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vesk::nxml::detail {
+
+class Buffer {
+ public:
+  void Append(std::string_view text);
+  void Append(char c);
+  std::string Take();
+
+ private:
+  void Flush();
+
+  static constexpr std::size_t kChunk = 4096;
+  std::array<char, kChunk> chunk_;
+  std::size_t used_ = 0;
+  std::string out_;
+};
+
+}  // namespace vesk::nxml::detail
