@@ -4,6 +4,7 @@ set(VESK_MODULES
   base
   log
   store
+  storage
   models
   json
   xml

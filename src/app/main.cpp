@@ -1,21 +1,32 @@
 // The service process: reads the command line, opens the stores, builds every
 // repository, use case and handler in a fixed order, starts the workers and
 // serves HTTP until it is stopped.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "application/delivery/http/application_handler.h"
+#include "application/repository/application_repository.h"
 #include "app/banner.h"
 #include "app/loghook.h"
 #include "app/signals.h"
 #include "config/deployment.h"
 #include "config/flags.h"
+#include "catalog/members.h"
 #include "config/params.h"
 #include "enums/delivery/http/enums_handler.h"
 #include "httpserver/server.h"
 #include "log/log.h"
 #include "middleware/auth.h"
 #include "middleware/cors.h"
+#include "myBusinessEntity/repository/myBusinessEntity_repository.h"
+#include "settings/delivery/http/settings_handler.h"
+#include "settings/repository/settings_repository.h"
+#include "stockEntry/repository/stockEntry_repository.h"
+#include "storage/files.h"
+#include "vetDocument/repository/vetDocument_repository.h"
 
 namespace {
 
@@ -24,6 +35,22 @@ const bool kLogHookInstalled = [] {
   vesk::app::InitLogHook();
   return true;
 }();
+
+// Every connection holds a descriptor; allow as many as the system lets us.
+void RaiseDescriptorLimit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+  }
+}
+
+// A repository that cannot create its buckets ends the process.
+template <class T>
+std::shared_ptr<T> Must(vesk::Result<std::shared_ptr<T>> r) {
+  if (!r.ok()) vesk::log::Fatal(r.error());
+  return std::move(r).value();
+}
 
 }  // namespace
 
@@ -40,15 +67,49 @@ int main(int argc, char** argv) {
   std::fputs(diagnostics.c_str(), stderr);
   if (stop) return *stop;
 
+  Result<std::shared_ptr<storage::StoreFiles>> opened = storage::OpenStoreFiles(".");
+  if (!opened.ok()) {
+    std::fprintf(stderr, "%s\n", opened.error().Text().c_str());
+    return 2;
+  }
+  std::shared_ptr<storage::StoreFiles> files = std::move(opened).value();
+
+  RaiseDescriptorLimit();
   app::BlockStopSignals();
-  app::StartSignalWatcher([] {});
+  app::StartSignalWatcher([files] { files->Close(); });
 
   http::Server server;
   server.Use(middleware::CORS());
   middleware::GoMiddleware auth{[]() -> const std::string& { return config::Settings().AdminKey; }};
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
 
-  enums::NewEnumsHandler(server, std::make_shared<enums::enumsUsecase>());
+  // Repositories, in this order; each creates its buckets.
+  store::DB& vesk_db = *files->vesk;
+  store::DB& catalog_db = *files->catalog;
+  auto application_repo = Must(application::ApplicationRepository::New(vesk_db));
+  auto vetdocument_repo = std::make_shared<vetDocument::VetDocumentRepository>(vesk_db);
+  auto mybusinessentity_repo = Must(myBusinessEntity::MyBusinessEntityRepository::New(vesk_db));
+  auto stockentry_repo = std::make_shared<stockEntry::StockEntryRepository>(vesk_db);
+  auto enterprise_repo = Must(catalog::EnterpriseRepository::New(catalog_db, catalog::kEnterpriseNames));
+  auto businessentity_repo = Must(catalog::BusinessEntityRepository::New(catalog_db, catalog::kBusinessEntityNames));
+  auto country_repo = Must(catalog::CountryRepository::New(catalog_db, catalog::kCountryNames));
+  auto unit_repo = Must(catalog::UnitRepository::New(catalog_db, catalog::kUnitNames));
+  auto region_repo = Must(catalog::RegionRepository::New(catalog_db, catalog::kRegionNames));
+  auto purpose_repo = Must(catalog::PurposeRepository::New(catalog_db, catalog::kPurposeNames));
+  auto settings_repo = Must(settings::SettingsRepository::New(*files->settings));
+
+  // Use cases.
+  auto enums_usecase = std::make_shared<enums::enumsUsecase>();
+  auto application_usecase = std::make_shared<application::applicationUsecase>(
+      application_repo, []() -> const std::string& { return config::Settings().ApiKey; });
+  auto settings_usecase = std::make_shared<settings::SettingsUsecase>(settings_repo, settings.RunLevel.S);
+
+  settings_usecase->SetDefaultsIfNotExists();
+
+  // Routes.
+  application::NewApplicationHandler(server, application_usecase);
+  enums::NewEnumsHandler(server, enums_usecase);
+  settings::NewSettingsHandler(server, settings_usecase);
 
   app::PrintBanner();
   std::string failure = server.ListenAndServe(settings.Port);

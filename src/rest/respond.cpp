@@ -1,6 +1,11 @@
 #include "rest/respond.h"
 
+#include "json/encode.h"
 #include "models/errors.h"
+
+namespace vesk::json {
+template Error Marshal<rest::ResponseError>(const rest::ResponseError& v, std::string& out);
+}  // namespace vesk::json
 
 namespace vesk::rest {
 

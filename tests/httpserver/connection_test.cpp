@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "harness.h"
+#include "support/http_harness.h"
 
 namespace vesk::http {
 namespace {

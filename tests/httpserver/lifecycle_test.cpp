@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "harness.h"
+#include "support/http_harness.h"
 
 namespace vesk::http {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "harness.h"
+#include "support/http_harness.h"
 
 namespace vesk::http {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "harness.h"
+#include "support/http_harness.h"
 
 namespace vesk::http {
 namespace {

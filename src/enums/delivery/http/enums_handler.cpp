@@ -1,6 +1,7 @@
 #include "enums/delivery/http/enums_handler.h"
 
 #include "rest/respond.h"
+#include "rest/route.h"
 
 namespace vesk::enums {
 
@@ -14,8 +15,8 @@ void EnumsHandler::GetEnums(http::Request& req, http::Response& res) const {
 }
 
 void NewEnumsHandler(http::Server& server, std::shared_ptr<const Usecase> usecase) {
-  auto h = std::make_shared<EnumsHandler>(EnumsHandler{std::move(usecase)});
-  server.Handle("GET", "/enums", [h](http::Request& req, http::Response& res) { h->GetEnums(req, res); });
+  auto h = std::make_shared<const EnumsHandler>(EnumsHandler{std::move(usecase)});
+  rest::Route(server, "GET", "/enums", h, &EnumsHandler::GetEnums);
 }
 
 }  // namespace vesk::enums

@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "support/http_harness.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,0 +1,61 @@
+#include "application/delivery/http/application_handler.h"
+
+#include <cstdio>
+
+#include "rest/respond.h"
+#include "rest/route.h"
+
+namespace vesk::application {
+
+void ApplicationHandler::FetchApplications(http::Request& req, http::Response& res) const {
+  Result<std::vector<models::Application>> all = AUsecase->Fetch();
+  if (!all.ok()) {
+    rest::Fail(req, res, all.error());
+    return;
+  }
+  rest::JSON(req, res, 200, all.value());
+}
+
+void ApplicationHandler::Store(http::Request& req, http::Response& res) const {
+  models::Application a;
+  if (Error err = rest::Bind(req, a)) {
+    rest::Unreadable(req, res, err);
+    return;
+  }
+  if (Error err = AUsecase->Store(a)) {
+    rest::Fail(req, res, err);
+    return;
+  }
+  rest::JSON(req, res, 201, a);
+}
+
+void ApplicationHandler::GetByID(http::Request& req, http::Response& res) const {
+  const std::string id(req.Param("id"));
+  std::fprintf(stderr, "id:  %s\n", id.c_str());
+  Result<models::Application> a = AUsecase->GetByID(id);
+  if (!a.ok()) {
+    rest::Fail(req, res, a.error());
+    return;
+  }
+  a->ApiKey = models::kApiKeyMask;
+  rest::JSON(req, res, 200, a.value());
+}
+
+void ApplicationHandler::DeleteAll(http::Request& req, http::Response& res) const {
+  if (Error err = AUsecase->DeleteAll()) {
+    rest::JSON(req, res, 422, rest::ResponseError{err.Text()});
+    return;
+  }
+  res.status = 200;
+  res.body.clear();
+}
+
+void NewApplicationHandler(http::Server& server, std::shared_ptr<Usecase> usecase) {
+  auto h = std::make_shared<const ApplicationHandler>(ApplicationHandler{std::move(usecase)});
+  rest::Route(server, "GET", "/applications", h, &ApplicationHandler::FetchApplications);
+  rest::Route(server, "POST", "/applications", h, &ApplicationHandler::Store);
+  rest::Route(server, "GET", "/application/:id", h, &ApplicationHandler::GetByID);
+  rest::Route(server, "DELETE", "/applications/deleteAll", h, &ApplicationHandler::DeleteAll);
+}
+
+}  // namespace vesk::application

@@ -1,0 +1,38 @@
+// The applications of the pipeline, as JSON under their Id in the bucket
+// "applications" of "vesk.db". Operations ending in WithTx work inside the
+// caller's write transaction and neither commit nor roll back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "models/application.h"
+#include "store/store.h"
+
+namespace vesk::application {
+
+class ApplicationRepository {
+ public:
+  // Creates the bucket when missing.
+  static Result<std::shared_ptr<ApplicationRepository>> New(store::DB& db);
+
+  Error Store(const models::Application& a);
+  Error StoreWithTx(const models::Application& a, store::Tx& tx);
+  // In ascending Id order; never fails (an undecodable value ends the list).
+  Result<std::vector<models::Application>> Fetch();
+  // Those whose Status is exactly `status`.
+  Result<std::vector<models::Application>> GetByStatus(const std::string& status);
+  Result<models::Application> GetByID(const std::string& id);
+  Result<models::Application> GetByIDWithTx(const std::string& id, store::Tx& tx);
+  // Empties the bucket; all or nothing.
+  Error DeleteAll();
+  Error DeleteWithTx(const std::string& id, store::Tx& tx);
+
+ private:
+  explicit ApplicationRepository(store::DB& db) : db_(db) {}
+  store::DB& db_;
+};
+
+}  // namespace vesk::application

@@ -1,0 +1,27 @@
+// The three store files of the working directory.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "store/store.h"
+
+namespace vesk::storage {
+
+struct StoreFiles {
+  std::unique_ptr<store::DB> catalog;   // "catalog.db": the six catalogs and their sync times
+  std::unique_ptr<store::DB> vesk;      // "vesk.db": applications, own business entity, documents, stock
+  std::unique_ptr<store::DB> settings;  // "settings.db": the run-level settings
+
+  // Closes in the order catalog, vesk, settings.
+  void Close();
+};
+
+// Opens (creating when missing, owner read and write only) "catalog.db",
+// "vesk.db" and "settings.db" in `dir`, in this order, each waiting while
+// another process holds it. On a failure the files already open are closed
+// and the store's error text is returned.
+Result<std::shared_ptr<StoreFiles>> OpenStoreFiles(const std::string& dir);
+
+}  // namespace vesk::storage

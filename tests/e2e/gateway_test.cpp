@@ -1,0 +1,237 @@
+// The service binary as a user runs it: command line, start-up in an empty
+// directory, the REST interface, stop on an interrupt, restart.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/process.h"
+#include "support/http_harness.h"
+
+namespace vesk::e2e {
+namespace {
+
+const std::vector<std::string> kCredentials = {"-admin", "key1", "-apikey", "api-secret", "-authlogin", "l",
+                                               "-password", "p", "-login", "u"};
+
+uint16_t FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// The service started in `dir` with the credentials and a free port.
+class Gateway {
+ public:
+  explicit Gateway(const TempDir& dir, std::vector<std::string> extra = {})
+      : port_(FreePort()), process_(VESK_GATEWAY, Args(extra), dir.path()) {
+    ready_ = process_.WaitForStderr("http server started on");
+  }
+  bool ready() const { return ready_; }
+  Process& process() { return process_; }
+
+  http::testing::Reply Call(const std::string& method, const std::string& target, const std::string& headers = "",
+                            const std::string& body = "") {
+    http::testing::Client c(port_);
+    std::string extra = headers;
+    if (!body.empty()) extra += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    c.Send(http::testing::RequestText(method, target, extra) + body);
+    return c.Read(method == "HEAD").value_or(http::testing::Reply{});
+  }
+  http::testing::Reply WithKey(const std::string& method, const std::string& target, const std::string& body = "") {
+    return Call(method, target, "Authorization: key1\r\n", body);
+  }
+  // Interrupts the service and returns its exit status.
+  std::optional<int> Interrupt() {
+    process_.Signal(SIGINT);
+    return process_.Wait();
+  }
+
+ private:
+  std::vector<std::string> Args(const std::vector<std::string>& extra) const {
+    std::vector<std::string> a = kCredentials;
+    a.push_back("-port");
+    a.push_back(std::to_string(port_));
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  uint16_t port_;
+  Process process_;
+  bool ready_ = false;
+};
+
+TEST(CommandLine, ExitStatusesAndMessages) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{}, {}, 1, "Server port:    8888\nAPI endpoint:   production\nLoglevel:       info\nУказаны не все необходимые параметры!\nUsage of vesk-gateway:"},
+      {{"-unknown"}, {}, 2, "flag provided but not defined: -unknown"},
+      {{"-admin", "a", "-apikey", "k", "-authlogin", "l", "-password", "p", "-login", "u", "-endpoint", "Test"},
+       {},
+       1,
+       "Usage of vesk-gateway:"},
+      {{}, {"VESK_PRODUCTION_URL=http://plain.example"}, 1, "VESK_PRODUCTION_URL"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Outcome o = RunToEnd(VESK_GATEWAY, c.args, dir.path(), c.env);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+  }
+}
+
+TEST(Gateway, FreshStartServesTheInterfaceAndStopsOnInterrupt) {
+  TempDir dir;
+  Gateway gw(dir);
+  ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+
+  auto preflight = gw.Call("OPTIONS", "/enums");
+  EXPECT_EQ(preflight.status, 204);
+  EXPECT_EQ(preflight.Header("Access-Control-Allow-Methods"), "GET,PUT,POST,DELETE,OPTIONS,PATCH");
+
+  auto refused = gw.Call("GET", "/enums");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body, "unauthorized: wrong admin key");
+  EXPECT_EQ(refused.Header("Access-Control-Allow-Origin"), "*");
+
+  auto ws = gw.Call("GET", "/ws");
+  EXPECT_EQ(ws.status, 404);
+  EXPECT_EQ(ws.body, "{\"message\":\"Not Found\"}\n");
+
+  auto enums = gw.WithKey("GET", "/enums");
+  EXPECT_EQ(enums.status, 200);
+  EXPECT_EQ(enums.Header("Content-Type"), "application/json; charset=UTF-8");
+  EXPECT_EQ(enums.body.rfind("{\"TransportTypes\":{\"1\":\"Автомобильный\",\"2\":", 0), 0u) << enums.body;
+  EXPECT_NE(enums.body.find("\"DocumentTypes\":{\"1\":\"Товарно-транспортная накладная\",\"10\":\"ТОРГ-13\",\"11\":"),
+            std::string::npos);
+  const std::string tail = "},\"VetInspectionResults\":[\"UNSUPERVISED\",\"CORRESPONDS\",\"MISMATCH\"]}";
+  ASSERT_GT(enums.body.size(), tail.size());
+  EXPECT_EQ(enums.body.substr(enums.body.size() - tail.size()), tail);
+  EXPECT_EQ(gw.WithKey("GET", "/enums").body, enums.body);
+
+  EXPECT_EQ(gw.WithKey("GET", "/no/such").status, 404);
+  EXPECT_EQ(gw.WithKey("POST", "/enums").status, 405);
+
+  EXPECT_EQ(gw.Interrupt(), 1);
+  for (const char* f : {"catalog.db", "vesk.db", "settings.db"}) {
+    EXPECT_EQ(std::filesystem::file_size(dir.File(f)), 32768u) << f;
+    EXPECT_FALSE(std::filesystem::exists(dir.File(std::string(f) + ".lock"))) << f;
+    auto perms = std::filesystem::status(dir.File(f)).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    Outcome check = RunToEnd(VESK_STORE_TOOL, {"check", dir.File(f)}, dir.path());
+    EXPECT_EQ(check.status, 0) << f << ": " << check.err;
+  }
+}
+
+TEST(Gateway, SettingsAreValidatedStoredAndKeptAcrossRestarts) {
+  TempDir dir;
+  {
+    Gateway gw(dir);
+    ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+    EXPECT_NE(gw.process().Stderr().find("No settings DB found: set to defaults"), std::string::npos);
+    auto defaults = gw.WithKey("GET", "/settings");
+    EXPECT_EQ(defaults.status, 200);
+    EXPECT_NE(defaults.body.find("\"CatalogCount\":300,"), std::string::npos);
+    EXPECT_NE(defaults.body.find("\"WorkerPause\":60,"), std::string::npos);
+    EXPECT_NE(defaults.body.find("\"Enterprise\":null}\n"), std::string::npos);
+
+    const std::string valid =
+        R"({"CatalogCount":10,"JournalCount":20,"VDCount":30,"WorkerPause":15,"VDStartDate":"2021-03-01",)"
+        R"("JournalStartDate":"2021-01-01","VetInspectionResult":"MISMATCH"})";
+    std::string bad = valid;
+    bad.replace(bad.find("\"WorkerPause\":15"), 16, "\"WorkerPause\":10");
+    auto refused = gw.WithKey("POST", "/settings", bad);
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_EQ(refused.body, "{\"message\":\"worker pause should be in range 1-1000\"}\n");
+    EXPECT_EQ(gw.WithKey("GET", "/settings").body, defaults.body);
+
+    auto unreadable = gw.WithKey("POST", "/settings", "{\"CatalogCount\":");
+    EXPECT_EQ(unreadable.status, 422);
+    EXPECT_EQ(unreadable.body.front(), '"');
+
+    auto ok = gw.WithKey("POST", "/settings", valid);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, "\"ok\"\n");
+    EXPECT_EQ(gw.Interrupt(), 1);
+  }
+  {
+    Gateway gw(dir);
+    ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+    EXPECT_NE(gw.process().Stderr().find("Settings fetched from DB"), std::string::npos) << gw.process().Stderr();
+    auto kept = gw.WithKey("GET", "/settings?pretty");
+    EXPECT_NE(kept.body.find("\n    \"CatalogCount\": 10,\n"), std::string::npos) << kept.body;
+    EXPECT_NE(kept.body.find("\"VetInspectionResult\": \"MISMATCH\""), std::string::npos);
+
+    auto reset = gw.WithKey("DELETE", "/settings");
+    EXPECT_EQ(reset.body, "\"runlevel settings are set to default\"\n");
+    EXPECT_NE(gw.WithKey("GET", "/settings").body.find("\"CatalogCount\":300,"), std::string::npos);
+    EXPECT_EQ(gw.Interrupt(), 1);
+  }
+}
+
+TEST(Gateway, ApplicationQueueOverREST) {
+  TempDir dir;
+  Gateway gw(dir);
+  ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+
+  EXPECT_EQ(gw.WithKey("GET", "/applications").body, "[]\n");
+  const std::string app =
+      R"({"Id":"a1","Type":"ResolveDiscrepancy","Status":"OUTGOING","ApiKey":"***your-api-key***",)"
+      R"("DataRawXML":"<x/>","RequestRawXML":"<k>api-secret</k>","ResultRawXML":"r"})";
+  auto stored = gw.WithKey("POST", "/applications", app);
+  EXPECT_EQ(stored.status, 201);
+  EXPECT_NE(stored.body.find("\"Id\":\"a1\""), std::string::npos);
+
+  auto listed = gw.WithKey("GET", "/applications");
+  EXPECT_NE(listed.body.find("\"ApiKey\":\"***your-api-key***\""), std::string::npos);
+  for (const char* raw : {"DataRawXML", "RequestRawXML", "ResponseRawXML", "GetResultRequestRawXML", "ResultRawXML"}) {
+    EXPECT_NE(listed.body.find("\"" + std::string(raw) + "\":\"\""), std::string::npos) << raw;
+  }
+
+  auto one = gw.WithKey("GET", "/application/a1");
+  EXPECT_EQ(one.status, 200);
+  EXPECT_NE(one.body.find("\"RequestRawXML\":\"\\u003ck\\u003e***your-api-key***\\u003c/k\\u003e\""),
+            std::string::npos)
+      << one.body;
+  EXPECT_EQ(one.body.find("api-secret"), std::string::npos);
+
+  auto missing = gw.WithKey("GET", "/application/nope");
+  EXPECT_EQ(missing.status, 500);
+  EXPECT_EQ(missing.body, "{\"message\":\"application repository: no application with id: nope\"}\n");
+
+  auto cleared = gw.WithKey("DELETE", "/applications/deleteAll");
+  EXPECT_EQ(cleared.status, 200);
+  EXPECT_TRUE(cleared.body.empty());
+  EXPECT_EQ(gw.WithKey("GET", "/applications").body, "[]\n");
+  EXPECT_EQ(gw.Interrupt(), 1);
+}
+
+TEST(Gateway, AStoreFileThatCannotBeOpenedStopsWithStatusTwo) {
+  TempDir dir;
+  {
+    std::ofstream junk(dir.File("vesk.db"), std::ios::binary);
+    junk << std::string(8192, 'x');
+  }
+  Outcome o = RunToEnd(VESK_GATEWAY, kCredentials, dir.path());
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("invalid database"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("catalog.db.lock")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("vesk.db.lock")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("settings.db")));
+}
+
+}  // namespace
+}  // namespace vesk::e2e
