@@ -69,10 +69,62 @@ Status Bucket::SeekExact(std::string_view key, Cursor* c, bool* found) {
 
 std::optional<std::string_view> Bucket::Get(std::string_view key) const {
   auto* self = const_cast<Bucket*>(this);  // lookups create no nodes
-  Cursor c(self);
+  if (!tx_->usable() || deleted_) return std::nullopt;
+  internal::Elem e;
   bool found = false;
-  if (!self->SeekExact(key, &c, &found).ok() || !found || c.IsBucket()) return std::nullopt;
-  return c.value();
+  if (root_node_ == nullptr) {
+    found = self->FindInPages(key, &e);
+  } else {
+    Cursor c(self);
+    found = self->SeekExact(key, &c, &found).ok() && found;
+    e = c.cur_;
+  }
+  if (!found || e.is_bucket()) return std::nullopt;
+  return e.value;
+}
+
+// The lookup of readers and of unchanged buckets: straight down the pages,
+// without a cursor's path.
+bool Bucket::FindInPages(std::string_view key, internal::Elem* out) {
+  uint64_t pgid = header_.root;
+  for (int depth = 0; depth < 64; ++depth) {
+    PageRef p = inline_page_;
+    if (header_.root != 0 && !tx_->Page(pgid, &p)) return false;
+    uint32_t lo = 0, hi = p.count;
+    while (lo < hi) {
+      uint32_t mid = lo + (hi - lo) / 2;
+      if (!p.Get(mid, out)) return Damaged(p, mid);
+      if (out->key < key) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (p.is_leaf()) {
+      if (lo == p.count) return false;
+      if (!p.Get(lo, out)) return Damaged(p, lo);
+      return out->key == key;
+    }
+    if (p.count == 0) return Damaged(p, 0);
+    // The child whose first key is the last one not above `key`.
+    uint32_t child = lo;
+    if (lo == p.count) {
+      child = lo - 1;
+    } else {
+      if (!p.Get(lo, out)) return Damaged(p, lo);
+      if (out->key != key && lo > 0) child = lo - 1;
+    }
+    if (!p.Get(child, out)) return Damaged(p, child);
+    pgid = out->pgid;
+  }
+  tx_->Damaged(Status::Corruption("bucket tree deeper than 64 levels"));
+  return false;
+}
+
+bool Bucket::Damaged(const PageRef& p, uint32_t index) {
+  tx_->Damaged(Status::Corruption("page " + std::to_string(p.id) + ": element " +
+                                  std::to_string(index) + " lies outside the page"));
+  return false;
 }
 
 Status Bucket::Put(std::string_view key, std::string_view value) {

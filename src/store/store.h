@@ -136,6 +136,8 @@ class Bucket {
   internal::Node* NodeFor(uint64_t pgid, internal::Node* parent);
   Status CheckWrite() const;
   Status SeekExact(std::string_view key, Cursor* c, bool* found);
+  bool FindInPages(std::string_view key, internal::Elem* out);
+  bool Damaged(const internal::PageRef& p, uint32_t index);  // records; false
   Status OpenChild(std::string_view name, std::string_view value, Bucket** out);
   Status DeleteContents();
   void FreePages(uint64_t pgid);
