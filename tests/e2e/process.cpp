@@ -15,17 +15,6 @@ extern char** environ;
 
 namespace vesk::e2e {
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "vesk-e2e-XXXXXX").string();
-  char* made = mkdtemp(tmpl.data());
-  path_ = made ? made : "";
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
 Process::Process(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
                  const std::vector<std::string>& extra_env) {
   static int started = 0;

@@ -9,20 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/tempdir.h"
+
 namespace vesk::e2e {
 
-// A fresh empty directory under the system's temporary directory, removed
-// with its contents on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testing::TempDir;
 
 class Process {
  public:

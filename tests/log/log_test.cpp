@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/loghook.h"
+#include "support/capture.h"
 
 namespace vesk::log {
 namespace {
@@ -84,20 +85,10 @@ TEST(LogHook, QueueHoldsAThousandInfoLinesThenDropsWithANote) {
   Captured out(false);
   auto ch = std::make_shared<app::LogQueue>(1000);
   AddHook(std::make_shared<app::WebSocketHook>(ch));
-  std::FILE* err = std::tmpfile();
-  int saved = dup(fileno(stderr));
-  std::fflush(stderr);
-  dup2(fileno(err), fileno(stderr));
+  testing::CapturedStderr err;
   for (int i = 0; i < 1001; ++i) Info("line ", i);
   Warn("not an info line");
-  std::fflush(stderr);
-  dup2(saved, fileno(stderr));
-  close(saved);
-  std::rewind(err);
-  char buf[256] = {};
-  size_t n = std::fread(buf, 1, sizeof buf - 1, err);
-  std::fclose(err);
-  EXPECT_EQ(std::string(buf, n), "error web socket log channel\n");
+  EXPECT_EQ(err.Text(), "error web socket log channel\n");
   EXPECT_EQ(ch->Size(), 1000u);
   std::string first;
   ASSERT_TRUE(ch->TryPop(first));
