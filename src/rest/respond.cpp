@@ -33,6 +33,14 @@ void JSONBlob(http::Response& res, int status, std::string bytes) {
   res.body = std::move(bytes);
 }
 
+void JSONBlob(http::Response& res, int status, std::vector<std::string_view> parts, std::shared_ptr<const void> keep) {
+  res.status = status;
+  res.Set("Content-Type", std::string(kJSONType));
+  res.body.clear();
+  res.parts = std::move(parts);
+  res.keep = std::move(keep);
+}
+
 void Text(http::Response& res, int status, std::string text) {
   res.status = status;
   res.Set("Content-Type", std::string(kTextType));

@@ -45,6 +45,9 @@ void JSON(const http::Request& req, http::Response& res, int status, const T& va
 
 // Bytes that already are JSON, sent exactly as they are.
 void JSONBlob(http::Response& res, int status, std::string bytes);
+// The same for bytes in pieces that `keep` holds valid, written to the
+// client without being joined.
+void JSONBlob(http::Response& res, int status, std::vector<std::string_view> parts, std::shared_ptr<const void> keep);
 void Text(http::Response& res, int status, std::string text);
 
 // The shared mapping: ErrNotFound 404, ErrConflict 409, ErrInternalServerError

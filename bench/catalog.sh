@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Serving a catalog of 100,000 stored business entities (about 1 KB each) as
+# GET /businessEntities, against nginx serving the same bytes as a static
+# file, in one run: throughput of each and the ratio, and the serving
+# process's peak memory against the body size.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps --bench
+n=${N:-100000}
+duration=${DURATION:-10s}
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BENCH=ON -DVESK_TESTS=OFF >/dev/null
+cmake --build build-bench --target bench-catalog >/dev/null
+
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+build-bench/bench-catalog fill "$work" "$n"
+build-bench/bench-catalog serve "$work" 18890 2>"$work/serve.log" &
+pids+=($!)
+serve_pid=$!
+for _ in $(seq 100); do grep -q "started" "$work/serve.log" 2>/dev/null && break; sleep 0.1; done
+mkdir -p "$work/www"
+chmod 755 "$work" "$work/www"
+curl -sf -H 'Authorization: benchkey' -o "$work/www/businessEntities" localhost:18890/businessEntities
+body=$(stat -c %s "$work/www/businessEntities")
+file_size=$(stat -c %s "$work/catalog.db")
+
+cat >"$work/nginx.conf" <<CONF
+worker_processes 2;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  sendfile on;
+  server { listen 127.0.0.1:18891; root $work/www; default_type application/json; }
+}
+CONF
+nginx -c "$work/nginx.conf"
+pids+=($(cat "$work/nginx.pid" 2>/dev/null || echo 0))
+
+rate() {  # prints bytes per second moved by wrk
+  wrk -t2 -c4 -d"$duration" -H 'Authorization: benchkey' "$1" | awk '/Transfer\/sec/ {print $2}'
+}
+to_mb() {
+  awk -v v="$1" 'BEGIN { u = substr(v, length(v)-1); x = substr(v, 1, length(v)-2) + 0;
+    if (u == "GB") x *= 1024; else if (u == "KB") x /= 1024; else if (u != "MB") x /= 1048576; printf "%.1f", x }'
+}
+ours=$(to_mb "$(rate http://127.0.0.1:18890/businessEntities)")
+theirs=$(to_mb "$(rate http://127.0.0.1:18891/businessEntities)")
+hwm_kb=$(awk '/VmHWM/ {print $2}' "/proc/$serve_pid/status")
+
+echo "entries:            $n"
+echo "body:               $((body / 1048576)) MiB ($body bytes); store file $((file_size / 1048576)) MiB"
+echo "service throughput: $ours MB/s"
+echo "nginx throughput:   $theirs MB/s"
+awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio service/nginx: %.2f (goal >= 0.5)\n", a / b }'
+awk -v h="$hwm_kb" -v b="$body" 'BEGIN { printf "service peak RSS:   %.0f MiB = %.2f x body (goal < 2)\n", h / 1024, h * 1024 / b }'

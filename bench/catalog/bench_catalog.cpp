@@ -1,0 +1,90 @@
+// Serving a large catalog: fills a catalog file with business entities of
+// about 1 KB each, then serves GET /businessEntities from it the way the
+// service does (the stored values streamed as one JSON array, undecoded).
+//
+//   bench-catalog fill DIR N     creates DIR/catalog.db with N entries
+//   bench-catalog serve DIR PORT serves until interrupted
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "catalog/members.h"
+#include "httpserver/server.h"
+#include "middleware/auth.h"
+#include "middleware/cors.h"
+#include "rest/respond.h"
+#include "storage/files.h"
+
+namespace vesk {
+namespace {
+
+models::BusinessEntity Entity(int i) {
+  models::BusinessEntity b;
+  char guid[40];
+  std::snprintf(guid, sizeof guid, "%08x-%04x-4%03x-8%03x-%012x", i * 2654435761u, i & 0xffff, i & 0xfff,
+                (i >> 12) & 0xfff, i);
+  b.GUID = guid;
+  b.UUID = guid;
+  b.Active = b.Last = true;
+  b.Status = "ACTIVE";
+  b.Name = "ООО \"Ромашка\" №" + std::to_string(i);
+  b.FullName = "Общество с ограниченной ответственностью \"Ромашка и партнёры\" №" + std::to_string(i);
+  b.INN = std::to_string(7700000000LL + i);
+  b.KPP = "770101001";
+  b.OGRN = std::to_string(1027700000000LL + i);
+  b.IncorporationForm = {"f3a1", "Общество с ограниченной ответственностью", "12300", "ООО"};
+  b.JuridicalAddress.Country = {"c1", "74a3cbb1-56fa-94f3-ab3f-e8db4940d96b", "Российская Федерация"};
+  b.JuridicalAddress.Region = {"r1", "0c5b2444-70a0-4932-980c-b4dc0d3f02b5", "г. Москва"};
+  b.JuridicalAddress.Street = {"s1", "b2b5c6d0-1f7a-4e6b-9a5f-3c8d2e1f0a9b", "ул. Тверская"};
+  b.JuridicalAddress.House = std::to_string(i % 200);
+  b.JuridicalAddress.PostIndex = "125009";
+  b.JuridicalAddress.AddressView = "125009, Российская Федерация, г. Москва, ул. Тверская, д. " + b.JuridicalAddress.House;
+  return b;
+}
+
+int Fill(const std::string& dir, int n) {
+  auto files = storage::OpenStoreFiles(dir);
+  if (!files.ok()) return std::fprintf(stderr, "%s\n", files.error().Text().c_str()), 1;
+  auto repo = catalog::BusinessEntityRepository::New(*(*files)->catalog, catalog::kBusinessEntityNames);
+  if (!repo.ok()) return std::fprintf(stderr, "%s\n", repo.error().Text().c_str()), 1;
+  std::vector<models::BusinessEntity> batch;
+  for (int i = 0; i < n; ++i) {
+    batch.push_back(Entity(i));
+    if (batch.size() == 1000 || i + 1 == n) {
+      if (Error e = (*repo)->StoreBatch(batch)) return std::fprintf(stderr, "%s\n", e.Text().c_str()), 1;
+      batch.clear();
+    }
+  }
+  (*files)->Close();
+  return 0;
+}
+
+int Serve(const std::string& dir, const std::string& port) {
+  auto files = storage::OpenStoreFiles(dir);
+  if (!files.ok()) return std::fprintf(stderr, "%s\n", files.error().Text().c_str()), 1;
+  auto repo = catalog::BusinessEntityRepository::New(*(*files)->catalog, catalog::kBusinessEntityNames);
+  if (!repo.ok()) return 1;
+  http::Server server;
+  server.Use(middleware::CORS());
+  static const std::string key = "benchkey";
+  middleware::GoMiddleware auth{[]() -> const std::string& { return key; }};
+  server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
+  auto r = repo.value();
+  server.Handle("GET", "/businessEntities", [r](http::Request&, http::Response& res) {
+    storage::Blob blob = r->FetchAllBlob().value();
+    rest::JSONBlob(res, 200, std::move(blob.parts), std::move(blob.keep));
+  });
+  std::string failure = server.ListenAndServe(port);
+  std::fprintf(stderr, "%s\n", failure.c_str());
+  return 1;
+}
+
+}  // namespace
+}  // namespace vesk
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "fill") return vesk::Fill(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "serve") return vesk::Serve(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: bench-catalog fill DIR N | serve DIR PORT\n");
+  return 2;
+}
