@@ -33,7 +33,7 @@ std::optional<Name> DeclaredXMLName(const TypeInfo& t, Mode mode) {
 // mode, no two different namespaces, and the same name on the same level,
 // or one's name standing where the other has a parent.
 bool Collide(const FieldDesc& a, const FieldDesc& b) {
-  if (a.Mode() != b.Mode()) return false;
+  if (a.FieldMode() != b.FieldMode()) return false;
   if (!a.name.space.empty() && !b.name.space.empty() && a.name.space != b.name.space) return false;
   const std::size_t common = std::min(a.parents.size(), b.parents.size());
   if (!std::equal(a.parents.begin(), a.parents.begin() + common, b.parents.begin())) return false;

@@ -37,7 +37,7 @@ struct FieldDesc {
   uint16_t flags = kElement;
 
   bool Has(uint16_t flag) const { return (flags & flag) != 0; }
-  uint16_t Mode() const { return flags & kModeMask; }
+  uint16_t FieldMode() const { return flags & kModeMask; }
   const void* Value(const void* record) const {
     for (Getter g : path) record = g(record);
     return record;

@@ -136,7 +136,7 @@ class Encoder {
     Chain chain(p_);
     for (const FieldDesc& f : d.fields) {
       const void* fv = f.Value(v);
-      switch (f.Mode()) {
+      switch (f.FieldMode()) {
         case kAttr:
           continue;  // written into the start tag
         case kCharData:
@@ -144,7 +144,7 @@ class Encoder {
           if (Error err = chain.Trim({})) return err;
           std::string text;
           if (Error err = AppendText(*f.type, fv, text)) return err;
-          f.Mode() == kCData ? p_.CData(text) : p_.Text(text);
+          f.FieldMode() == kCData ? p_.CData(text) : p_.Text(text);
           continue;
         }
         case kComment: {

@@ -21,7 +21,7 @@ struct EncodeOptions {
   std::string_view prefix;
   std::string_view indent;
   const Name* root = nullptr;        // the top element's name, overriding every other
-  std::ostream* notices = nullptr;   // plain mode only
+  std::ostream* notices = nullptr;   // required in plain mode
 };
 
 // v points at an object of the type t describes. On an error no text is returned.

@@ -138,6 +138,13 @@ constexpr auto describe(meta::Tag<NumberComment>) {
   return meta::record<NumberComment>("NumberComment", meta::field("Note", &NumberComment::Note, "", ",comment"));
 }
 
+struct InnerNumber {
+  int32_t Raw = 0;
+};
+constexpr auto describe(meta::Tag<InnerNumber>) {
+  return meta::record<InnerNumber>("InnerNumber", meta::field("Raw", &InnerNumber::Raw, "", ",innerxml"));
+}
+
 namespace {
 
 struct Case {
@@ -187,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SetMapUnderOmitempty", Write(OptionalMap{std::map<std::string, int32_t>{{"a", 1}}}),
              "xml: unsupported type: map[string]int32"},
         Case{"ComplexAttribute", Write(WithComplex{}), "xml: unsupported type: complex128"},
+        Case{"RawXMLOfANumber", Write(InnerNumber{}), "xml: unsupported type: int32"},
         Case{"RecordAsText", Write(TextOfRecord{}), "xml: unsupported type: Named"},
         Case{"UnnamedTopLevelRecord", Write(Anonymous{}), "xml: unsupported type: struct { Name string; Sizes []int32 }"},
         Case{"CommentWithDoubleHyphen", Write(Dashes{"a--b"}), R"(xml: comments must not contain "--")"},

@@ -20,7 +20,8 @@ constexpr auto describe(meta::Tag<Wrap<T>>) {
   return meta::record<Wrap<T>>("Wrap", meta::field("V", &Wrap<T>::V, "", "vd:packageList"));
 }
 
-// Consecutive fields under one parent, the middle one left out as empty.
+// Fields under one parent with a left-out field of another parent between
+// them: the left-out one closes nothing, so the parent is shared.
 struct Responsible {
   std::string Login;
   std::string Name;
@@ -29,7 +30,7 @@ struct Responsible {
 constexpr auto describe(meta::Tag<Responsible>) {
   using T = Responsible;
   return meta::record<T>("Responsible", meta::field("Login", &T::Login, "", "vd:responsible>vd:login"),
-                         meta::field("Name", &T::Name, "", "vd:responsible>vd:name,omitempty"),
+                         meta::field("Name", &T::Name, "", "vd:other>vd:name,omitempty"),
                          meta::field("Role", &T::Role, "", "vd:responsible>vd:role"));
 }
 

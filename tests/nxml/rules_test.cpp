@@ -19,6 +19,7 @@ struct Flags {
   std::string Text;
   std::string Hidden;
   std::string Odd;
+  std::string Any;
   std::string Plain;
 };
 constexpr auto describe(meta::Tag<Flags>) {
@@ -28,7 +29,7 @@ constexpr auto describe(meta::Tag<Flags>) {
                          meta::field("Unset", &T::Unset, "", "unset,attr,omitempty"),
                          meta::field("Named", &T::Named, "", ",attr"), meta::field("Text", &T::Text, "", ",chardata"),
                          meta::field("Hidden", &T::Hidden, "", "-"), meta::field("Odd", &T::Odd, "", "vd:odd,foo"),
-                         meta::field("Plain", &T::Plain));
+                         meta::field("Any", &T::Any, "", "vd:any,any"), meta::field("Plain", &T::Plain));
 }
 
 struct Raw {
@@ -42,6 +43,13 @@ constexpr auto describe(meta::Tag<Raw>) {
   return meta::record<T>("Raw", meta::field("Note", &T::Note, "", ",comment"),
                          meta::field("Data", &T::Data, "", ",cdata"), meta::field("Inner", &T::Inner, "", ",innerxml"),
                          meta::field("Item", &T::Item, "", "a>b"));
+}
+
+struct CommentOnly {
+  std::string Note;
+};
+constexpr auto describe(meta::Tag<CommentOnly>) {
+  return meta::record<CommentOnly>("CommentOnly", meta::field("Note", &CommentOnly::Note, "", ",comment"));
 }
 
 struct Numbers {
@@ -139,6 +147,7 @@ Flags FlagsValue() {
   f.Text = "t<";
   f.Hidden = "never";
   f.Odd = "o";
+  f.Any = "y";
   return f;
 }
 
@@ -169,22 +178,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Attributes in field order, one per list entry, "omitempty" ones left
         // out when empty, an empty name part meaning the field's name; the
-        // namespace of the record's name as xmlns; unknown flags ignored; "-"
-        // never written; an untagged field named after itself.
+        // namespace of the record's name as xmlns; unknown flags ignored, "any"
+        // changes nothing; "-" never written; an untagged field named after itself.
         Case{"AttributesTextAndNames", Compact(FlagsValue()),
              "<vd:flags xmlns=\"urn:r\" id=\"a&#34;b\" tag=\"1\" tag=\"-2\" Named=\"n\">t&lt;<vd:odd>o</vd:odd>"
-             "<Plain></Plain></vd:flags>"},
+             "<vd:any>y</vd:any><Plain></Plain></vd:flags>"},
         Case{"CommentCDataAndRawXML", Compact(Raw{"see-", "x]]>y", Bytes("<r a=\"1\"/>"), "i"}),
              "<Raw><!--see- --><![CDATA[x]]]]><![CDATA[>y]]><r a=\"1\"/><a><b>i</b></a></Raw>"},
         Case{"EmptyCommentAndCDataWriteNothing", Compact(Raw{"", "", {}, "i"}), "<Raw><a><b>i</b></a></Raw>"},
         // A comment or text content closes the open chain elements before it.
         Case{"CommentOnItsOwnLineClosingTheChain", Indented(Raw{"c", "", {}, "i"}),
              "<Raw>\n  <!--c-->\n  <a>\n    <b>i</b>\n  </a>\n</Raw>"},
-        Case{"ElementHoldingOnlyACommentEndsOnItsOwnLine", Indented(Raw{"c", "", {}, ""}),
-             "<Raw>\n  <!--c-->\n  <a>\n    <b></b>\n  </a>\n</Raw>"},
+        Case{"ElementHoldingOnlyACommentEndsOnItsOwnLine", Indented(CommentOnly{"c"}),
+             "<CommentOnly>\n  <!--c-->\n</CommentOnly>"},
         Case{"NumbersOfEveryWidthAndBytesAsText", Compact(Extremes()),
              "<Numbers><I8>-128</I8><I64>-9223372036854775808</I64><U8>255</U8><U64>18446744073709551615</U64>"
              "<F64>0.1</F64><F32>0.1</F32><Bytes>b&amp;</Bytes></Numbers>"},
+        Case{"TimeWithFractionAtZeroOffset",
+             [] { return MarshalIndent(models::VeskTime::Date(2020, 3, 5, 14, 7, 9, 750000000, 0), "", ""); },
+             "<VeskTime>2020-03-05T14:07:09.75Z</VeskTime>"},
         // A record's XMLName names it wherever it is written, list entries too.
         Case{"TypeNamesItsElements", Compact(Holder{{"one"}, std::vector<Named>{{"a"}, {"b"}}}),
              "<Holder><vd:named>one</vd:named><vd:named>a</vd:named><vd:named>b</vd:named></Holder>"},
