@@ -87,16 +87,17 @@ constexpr auto describe(meta::Tag<Holder>) {
 }
 
 // Embedding: the inner fields stand at the embedding's place; an outer field
-// with the same name wins over the deeper one; the embedded XMLName names the
-// outer record.
+// with the same name wins over the deeper one, declared before it or after;
+// the embedded XMLName names the outer record.
 struct Inner : Named {
   std::string Shadowed;
+  std::string Early;
   std::string Kept;
 };
 constexpr auto describe(meta::Tag<Inner>) {
   using T = Inner;
   return meta::record<T>("Inner", meta::embed<T, Named>("Named"), meta::field("Shadowed", &T::Shadowed, "", "vd:x"),
-                         meta::field("Kept", &T::Kept, "", "vd:kept"));
+                         meta::field("Early", &T::Early, "", "vd:first"), meta::field("Kept", &T::Kept, "", "vd:kept"));
 }
 
 struct Outer : Inner {
@@ -168,6 +169,7 @@ Outer Layered() {
   o.V = "self";
   o.First = "1";
   o.Shadowed = "lost";
+  o.Early = "lost too";
   o.Kept = "k";
   o.Shadowing = "won";
   return o;
