@@ -1,7 +1,7 @@
 // bench-store: the store engine against LMDB on the same workloads, in one
 // run, with the disk's raw commit limit and in-memory ceilings beside them.
 //
-//   bench-store [--dir DIR] [--keys N] [--commits N]
+//   bench-store [--dir DIR] [--keys N] [--commits N] [--only-commits]
 //
 // Workloads: single-put commits; bulk load of N random UUID-text keys with
 // 300-byte values, 1000 puts per transaction (and the same in ascending
@@ -274,6 +274,7 @@ LoadResult LoadInChild(int which, const std::string& dir, size_t n, bool ascendi
 
 // Two 4 KiB pwrites each followed by fdatasync: what a commit costs at least.
 double RawCommitsPerSecond(const std::string& dir, int commits) {
+  std::filesystem::create_directories(dir);
   std::string path = dir + "/raw";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   std::vector<char> page(4096, 'r');
@@ -302,8 +303,15 @@ int main(int argc, char** argv) {
   std::string dir = std::filesystem::temp_directory_path() / "bench-store";
   size_t n = 1000000;
   int commits = 500;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool only_commits = false;
+  for (int i = 1; i < argc; i += 2) {
     std::string a = argv[i];
+    if (a == "--only-commits") {
+      only_commits = true;
+      --i;
+      continue;
+    }
+    if (i + 1 == argc) break;
     if (a == "--dir") dir = argv[i + 1];
     else if (a == "--keys") n = std::strtoull(argv[i + 1], nullptr, 10);
     else if (a == "--commits") commits = std::atoi(argv[i + 1]);
@@ -318,19 +326,31 @@ int main(int argc, char** argv) {
               kValueSize, dir.c_str());
   std::printf("%-34s %14s %14s %-10s %7s   %s\n", "workload", "vesk", "lmdb", "unit", "ratio", "goal");
 
-  // 1. Single-put commits.
-  double raw = RawCommitsPerSecond(fresh(0), commits);
-  double single[2];
-  Data small = MakeData(static_cast<size_t>(commits), false);
-  for (int which = 0; which < 2; ++which) {
-    auto e = MakeEngine(which, fresh(which));
-    auto start = Clock::now();
-    for (int i = 0; i < commits; ++i) e->PutBatch(small, static_cast<size_t>(i), static_cast<size_t>(i) + 1);
-    single[which] = commits / Seconds(start);
+  // 1. Single-put commits. The disk of a shared machine is noisy, so the
+  // raw limit and the two engines take turns in rounds and add up.
+  const int kRounds = 5;
+  int per_round = std::max(1, commits / kRounds);
+  double raw_seconds = 0, single_seconds[2] = {0, 0};
+  Data small = MakeData(static_cast<size_t>(per_round * kRounds), false);
+  std::unique_ptr<Engine> engines[2] = {MakeEngine(0, fresh(0)), MakeEngine(1, fresh(1))};
+  for (int round = 0; round < kRounds; ++round) {
+    raw_seconds += per_round / RawCommitsPerSecond(dir, per_round);
+    for (int which = 0; which < 2; ++which) {
+      auto start = Clock::now();
+      for (int i = round * per_round; i < (round + 1) * per_round; ++i) {
+        engines[which]->PutBatch(small, static_cast<size_t>(i), static_cast<size_t>(i) + 1);
+      }
+      single_seconds[which] += Seconds(start);
+    }
   }
-  Row("single-put commits", single[0], single[1], "commits/s", ">= 1.0x");
+  engines[0].reset();
+  engines[1].reset();
+  int total = per_round * kRounds;
+  double raw = total / raw_seconds;
+  Row("single-put commits", total / single_seconds[0], total / single_seconds[1], "commits/s", ">= 1.0x");
   std::printf("%-34s %14.1f %14s %-10s %6.2fx   %s\n", "  raw limit (2x pwrite+fdatasync)", raw, "",
-              "commits/s", single[0] / raw, "vesk >= 0.75 of raw");
+              "commits/s", total / single_seconds[0] / raw, "vesk >= 0.75 of raw");
+  if (only_commits) return 0;
 
   // 2 and 5. Bulk loads, ascending first, then random (kept for the reads).
   const double mb = static_cast<double>(n * (kKeySize + kValueSize)) / 1e6;

@@ -122,6 +122,20 @@ TEST_F(StoreApi, ReadOnlyClosedAndUnopened) {
   EXPECT_EQ(db_->View([](Tx&) { return Status::OK(); }).ToString(), "database not open");
 }
 
+TEST_F(StoreApi, ReadOnlyOpenNeitherWaitsNorWrites) {
+  ASSERT_TRUE(PutOne(*db_, "b", "k", "v").ok());
+  Options o;
+  o.read_only = true;
+  auto reader = OpenOrDie(path_, o);  // the writer still holds the lock
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(GetOne(*reader, "b", "k"), "v");
+  std::unique_ptr<Tx> tx;
+  EXPECT_EQ(reader->Begin(true, &tx).ToString(), "database is read-only");
+  std::unique_ptr<DB> missing;
+  EXPECT_TRUE(DB::Open(dir_.File("missing.db"), o, &missing).IsIOError());
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("missing.db")));
+}
+
 TEST_F(StoreApi, UpdateRollsBackWhenTheFunctionFails) {
   Status s = db_->Update([](Tx& tx) {
     Bucket* b = nullptr;

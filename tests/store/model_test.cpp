@@ -238,7 +238,7 @@ class ModelRun {
 
 TEST(StoreModel, RandomChangesMatchAnOrderedMap) {
   uint64_t seed = EnvNumber("VESK_STORE_SEED", 20240611);
-  uint64_t steps = EnvNumber("VESK_STORE_MODEL_STEPS", 4000);
+  uint64_t steps = EnvNumber("VESK_STORE_MODEL_STEPS", 10000);
   SCOPED_TRACE("VESK_STORE_SEED=" + std::to_string(seed));
   ModelRun(seed).Run(steps);
 }
