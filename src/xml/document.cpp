@@ -14,10 +14,4 @@ Error ParseDocument(std::string_view body, pugi::xml_document& doc) {
   return Error::New(std::move(msg));
 }
 
-std::string_view LocalName(const char* qualified) {
-  const std::string_view name(qualified);
-  const auto colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 }  // namespace vesk::xml

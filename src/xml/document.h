@@ -15,7 +15,4 @@ inline constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_p
 // Fails with the parser's description and byte offset when the body is not XML.
 Error ParseDocument(std::string_view body, pugi::xml_document& doc);
 
-// The name without its namespace prefix.
-std::string_view LocalName(const char* qualified);
-
 }  // namespace vesk::xml

@@ -1,5 +1,7 @@
 #include "xml/schema.h"
 
+#include "xml/name.h"
+
 namespace vesk::xml {
 
 namespace {
@@ -8,7 +10,7 @@ Branch& BranchNamed(std::vector<Branch>& branches, std::string_view name) {
   for (Branch& b : branches) {
     if (b.name == name) return b;
   }
-  return branches.emplace_back(Branch{name, {}, {}});
+  return branches.emplace_back(Branch{name, NameKey(name), {}, {}});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -37,6 +38,7 @@ struct Slot {
 // Elements of one local name below a record's element or below another branch.
 struct Branch {
   std::string_view name;
+  uint32_t key;  // NameKey(name)
   std::vector<Slot> slots;   // fields whose path ends at this element
   std::vector<Branch> next;  // fields whose path goes deeper
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "xml/document.h"
+#include "xml/name.h"
 
 namespace vesk::xml::detail {
 
@@ -30,8 +31,9 @@ class Walker {
   // then the deeper branches, in document order.
   Error Children(pugi::xml_node element, const std::vector<Branch>& branches, void* record) {
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      const Branch* b = Find(branches, LocalName(child.name()));
+      // With the parse options used only elements have names: text and
+      // CDATA nodes answer an empty one, which no branch carries.
+      const Branch* b = Find(branches, LocalNameOf(child.name()));
       if (b == nullptr) continue;
       for (const Slot& s : b->slots) {
         if (Error err = Fill(child, s, record)) return err;
@@ -55,7 +57,7 @@ class Walker {
     for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
       const std::string_view qualified = attr.name();
       if (IsNamespaceDeclaration(qualified)) continue;
-      const std::string_view local = LocalName(attr.name());
+      const std::string_view local = LocalNameOf(attr.name()).text;
       for (const Attribute& a : wanted) {
         if (a.name != local) continue;
         if (Error err = a.slot.read_text(attr.value(), a.slot.locate(record))) {
@@ -66,9 +68,9 @@ class Walker {
     return Error();
   }
 
-  static const Branch* Find(const std::vector<Branch>& branches, std::string_view name) {
+  static const Branch* Find(const std::vector<Branch>& branches, const LocalName& name) {
     for (const Branch& b : branches) {
-      if (b.name == name) return &b;
+      if (b.key == name.key && b.name == name.text) return &b;
     }
     return nullptr;
   }
@@ -106,7 +108,7 @@ Error DecodeDocument(std::string_view body, std::string_view root_name, const Sc
   pugi::xml_document doc;
   if (Error err = ParseDocument(body, doc)) return err;
   const pugi::xml_node root = doc.document_element();
-  if (!root_name.empty() && LocalName(root.name()) != root_name) {
+  if (!root_name.empty() && LocalNameOf(root.name()).text != root_name) {
     return Error::New("xml: expected element " + std::string(root_name) + ", got <" + root.name() + ">");
   }
   return Walker().Record(root, schema, record);
