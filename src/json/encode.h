@@ -4,13 +4,19 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "json/buffer.h"
 #include "json/json.h"
 #include "json/number.h"
 #include "json/text.h"
@@ -22,39 +28,53 @@ namespace vesk::json {
 
 namespace detail {
 
-// Appends the JSON form of values. The first failure is kept; writing goes
+// The text before field I of Rec's value: ,"Name": (field names are plain
+// ASCII identifiers, so they need no escapes).
+template <class Rec, std::size_t I>
+inline constexpr auto kKey = [] {
+  constexpr std::string_view name = std::get<I>(meta::descriptor<Rec>().fields).name;
+  std::array<char, name.size() + 4> key{};
+  key[0] = ',';
+  key[1] = '"';
+  for (std::size_t i = 0; i < name.size(); ++i) key[i + 2] = name[i];
+  key[name.size() + 2] = '"';
+  key[name.size() + 3] = ':';
+  return key;
+}();
+
+// Writes the JSON form of values. The first failure is kept; writing goes
 // on regardless, since the caller throws the output away on failure.
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  explicit Writer(Buffer& out) : out_(out) {}
   const Error& error() const { return err_; }
 
   template <class T>
   void Value(const T& v) {
     if constexpr (std::is_same_v<T, std::string>) {
-      AppendString(v, out_);
+      PutString(v, out_);
     } else if constexpr (std::is_same_v<T, bool>) {
-      out_.append(v ? "true" : "false");
+      out_.Put(v ? std::string_view("true") : std::string_view("false"));
     } else if constexpr (std::is_same_v<T, float>) {
-      Keep(AppendFloat32(v, out_));
+      Keep(PutFloat32(v, out_));
     } else if constexpr (std::is_integral_v<T>) {
-      AppendInt(v, out_);
+      PutInt(v, out_);
     } else if constexpr (std::is_same_v<T, models::VeskTime>) {
       Time(v);
     } else if constexpr (meta::is_list_v<T> || meta::is_map_v<T> || is_optional_v<T>) {
       if (v) {
         Present(*v);
       } else {
-        out_.append("null");
+        out_.Put("null");
       }
     } else if constexpr (is_vector_v<T>) {
       Array(v);
     } else {
       static_assert(meta::Described<T>, "no JSON form for this type");
-      out_.push_back('{');
+      out_.Put('{');
       bool first = true;
       Fields(v, first);
-      out_.push_back('}');
+      out_.Put('}');
     }
   }
 
@@ -70,22 +90,22 @@ class Writer {
 
   template <class E>
   void Array(const std::vector<E>& v) {
-    out_.push_back('[');
+    out_.Put('[');
     for (std::size_t i = 0; i < v.size(); ++i) {
-      if (i != 0) out_.push_back(',');
+      if (i != 0) out_.Put(',');
       Value(v[i]);
     }
-    out_.push_back(']');
+    out_.Put(']');
   }
 
   // Keys in ascending byte order of their text; std::map<std::string, V>
   // already iterates so (std::string compares bytes as unsigned).
   template <class V>
   void Map(const std::map<std::string, V>& m) {
-    out_.push_back('{');
+    out_.Put('{');
     bool first = true;
-    for (const auto& [k, v] : m) Entry(k, v, first);
-    out_.push_back('}');
+    for (const auto& [k, v] : m) MapEntry(k, v, first);
+    out_.Put('}');
   }
 
   // Integer keys order by their decimal text: "1", "10", "2".
@@ -97,60 +117,71 @@ class Writer {
     for (const auto& [k, v] : m) entries.emplace_back(std::to_string(k), &v);
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    out_.push_back('{');
+    out_.Put('{');
     bool first = true;
-    for (const auto& [k, v] : entries) Entry(k, *v, first);
-    out_.push_back('}');
+    for (const auto& [k, v] : entries) MapEntry(k, *v, first);
+    out_.Put('}');
   }
 
   template <class V>
-  void Entry(const std::string& key, const V& v, bool& first) {
-    if (!first) out_.push_back(',');
+  void MapEntry(const std::string& key, const V& v, bool& first) {
+    if (!first) out_.Put(',');
     first = false;
-    AppendString(key, out_);
-    out_.push_back(':');
+    PutString(key, out_);
+    out_.Put(':');
     Value(v);
   }
 
   // The fields of Rec, embedded records flattened at their place.
   template <class Rec>
   void Fields(const Rec& r, bool& first) {
-    meta::for_each(meta::descriptor<Rec>(), [&](const auto& d) {
-      using D = std::decay_t<decltype(d)>;
-      if constexpr (meta::is_field<D>::value) {
-        out_.append(first ? "\"" : ",\"", first ? 1 : 2);
-        first = false;
-        out_.append(d.name);  // field names are plain ASCII identifiers
-        out_.append("\":", 2);
-        Value(d.get(r));
-      } else if constexpr (meta::is_embed<D>::value) {
-        Fields(D::get(r), first);
-      }
-    });
+    using Entries = decltype(meta::descriptor<Rec>().fields);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (Entry<Rec, I>(r, first), ...);
+    }(std::make_index_sequence<std::tuple_size_v<Entries>>{});
+  }
+
+  template <class Rec, std::size_t I>
+  void Entry(const Rec& r, bool& first) {
+    constexpr auto d = std::get<I>(meta::descriptor<Rec>().fields);
+    using D = std::decay_t<decltype(d)>;
+    if constexpr (meta::is_field<D>::value) {
+      constexpr auto& key = kKey<Rec, I>;
+      out_.Put(first ? std::string_view(key.data() + 1, key.size() - 1) : std::string_view(key.data(), key.size()));
+      first = false;
+      Value(d.get(r));
+    } else if constexpr (meta::is_embed<D>::value) {
+      Fields(D::get(r), first);
+    }
   }
 
   void Time(const models::VeskTime& t) {
-    out_.push_back('"');
-    Keep(Error::Wrap("json: cannot write time: ", t.AppendRFC3339Nano(out_)));
-    out_.push_back('"');
+    scratch_.clear();
+    Keep(Error::Wrap("json: cannot write time: ", t.AppendRFC3339Nano(scratch_)));
+    out_.Put('"');
+    out_.Put(scratch_);
+    out_.Put('"');
   }
 
   void Keep(Error e) {
     if (err_.ok() && !e.ok()) err_ = std::move(e);
   }
 
-  std::string& out_;
+  Buffer& out_;
   Error err_;
+  std::string scratch_;  // a time's text
 };
 
 }  // namespace detail
 
 template <class T>
 Error Marshal(const T& v, std::string& out) {
-  const std::size_t start = out.size();
-  detail::Writer w(out);
+  detail::Buffer buf(out);
+  const std::size_t start = buf.size();
+  detail::Writer w(buf);
   w.Value(v);
-  if (!w.error().ok()) out.resize(start);
+  if (!w.error().ok()) buf.Truncate(start);
+  buf.Finish();
   return w.error();
 }
 

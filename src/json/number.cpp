@@ -1,8 +1,9 @@
 #include "json/number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
 
 namespace vesk::json::detail {
 
@@ -28,34 +29,38 @@ Decimal ShortestDigits(float a) {  // a >= 0 and finite
   return d;
 }
 
-void AppendPlain(const Decimal& d, std::string& out) {
-  if (d.exp < 0) {
-    out.append("0.");
-    out.append(static_cast<std::size_t>(-d.exp - 1), '0');
-    out.append(d.digits, d.count);
-    return;
-  }
-  const int whole = d.exp + 1;  // digits before the point
-  if (d.count <= whole) {
-    out.append(d.digits, d.count);
-    out.append(static_cast<std::size_t>(whole - d.count), '0');
-    return;
-  }
-  out.append(d.digits, whole);
-  out.push_back('.');
-  out.append(d.digits + whole, d.count - whole);
+char* Copy(const char* s, int n, char* o) {
+  std::memcpy(o, s, n);
+  return o + n;
 }
 
-void AppendExponent(const Decimal& d, std::string& out) {
-  out.push_back(d.digits[0]);
-  if (d.count > 1) {
-    out.push_back('.');
-    out.append(d.digits + 1, d.count - 1);
+char* Zeros(int n, char* o) { return std::fill_n(o, n, '0'); }
+
+// Float magnitudes in plain notation stay below 1e21 and above 1e-7, so
+// these forms fit in 32 bytes.
+char* PutPlain(const Decimal& d, char* o) {
+  if (d.exp < 0) {
+    o = Copy("0.", 2, o);
+    o = Zeros(-d.exp - 1, o);
+    return Copy(d.digits, d.count, o);
   }
-  out.append(d.exp < 0 ? "e-" : "e+");
+  const int whole = d.exp + 1;  // digits before the point
+  if (d.count <= whole) return Zeros(whole - d.count, Copy(d.digits, d.count, o));
+  o = Copy(d.digits, whole, o);
+  *o++ = '.';
+  return Copy(d.digits + whole, d.count - whole, o);
+}
+
+char* PutExponent(const Decimal& d, char* o) {
+  *o++ = d.digits[0];
+  if (d.count > 1) {
+    *o++ = '.';
+    o = Copy(d.digits + 1, d.count - 1, o);
+  }
+  o = Copy(d.exp < 0 ? "e-" : "e+", 2, o);
   const int e = std::abs(d.exp);
-  if (d.exp > 0 && e < 10) out.push_back('0');
-  AppendInt(e, out);
+  if (d.exp > 0 && e < 10) *o++ = '0';
+  return std::to_chars(o, o + 4, e).ptr;
 }
 
 // Whether a JSON number text (already known to be well formed and not zero)
@@ -91,23 +96,20 @@ bool BelowOne(std::string_view t) {
 
 }  // namespace
 
-void AppendInt(int64_t v, std::string& out) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr - buf);
+void PutInt(int64_t v, Buffer& out) {
+  char* o = out.Reserve(20);
+  out.Commit(std::to_chars(o, o + 20, v).ptr);
 }
 
-Error AppendFloat32(float f, std::string& out) {
+Error PutFloat32(float f, Buffer& out) {
   if (std::isnan(f)) return Error::New("json: unsupported value: NaN");
   if (std::isinf(f)) return Error::New(f > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf");
-  if (std::signbit(f)) out.push_back('-');
+  char* o = out.Reserve(32);
+  if (std::signbit(f)) *o++ = '-';
   const float a = std::fabs(f);
   const Decimal d = ShortestDigits(a);
-  if (a != 0 && (a < 1e-6f || a >= 1e21f)) {
-    AppendExponent(d, out);
-  } else {
-    AppendPlain(d, out);
-  }
+  const bool exponent = a != 0 && (a < 1e-6f || a >= 1e21f);
+  out.Commit(exponent ? PutExponent(d, o) : PutPlain(d, o));
   return Error();
 }
 

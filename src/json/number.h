@@ -6,17 +6,18 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "json/buffer.h"
 
 namespace vesk::json::detail {
 
-void AppendInt(int64_t v, std::string& out);
+void PutInt(int64_t v, Buffer& out);
 
-// Appends the shortest decimal that reads back as f: plain notation for
+// Writes the shortest decimal that reads back as f: plain notation for
 // magnitudes in [1e-6, 1e21) and zero, otherwise d.ddde-7 / d.ddde+21 (a
 // negative exponent without leading zero, a positive one with its sign and
 // at least two digits). NaN and the infinities have no JSON form: an error,
-// and nothing appended.
-Error AppendFloat32(float f, std::string& out);
+// and nothing written.
+Error PutFloat32(float f, Buffer& out);
 
 // Reads the text of a JSON number. False when it is not written as an
 // integer (fraction or exponent) or lies outside the 32-bit range.

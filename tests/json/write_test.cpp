@@ -52,6 +52,21 @@ TEST(WriteText, Escapes) {
   }
 }
 
+TEST(WriteText, LongTextsAtEveryAlignment) {
+  // Texts long enough to be written in several pieces, with multi-byte
+  // characters, escapes and invalid bytes falling at every offset of a piece
+  // and across piece boundaries.
+  for (int k = 0; k < 40; ++k) {
+    const std::string plain(k, 'a');
+    std::string in, want;
+    while (in.size() < 9000) {
+      in += plain + "ж€\xff<\u2028";
+      want += plain + "ж€\uFFFD\\u003c\\u2028";
+    }
+    EXPECT_EQ(Written(in), "\"" + want + "\"") << k;
+  }
+}
+
 struct NumberCase {
   float in;
   const char* out;
