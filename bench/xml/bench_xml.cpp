@@ -1,6 +1,7 @@
-// Decoding rate of a 1000-entry enterprise page into records, against the
-// bare parse of the same bytes with the same parser options: what the walk
-// and the records cost on top of the parse.
+// Decoding rate of a 1000-entry enterprise page into records, against a
+// bare parse of the same bytes into a tree by pugixml, with the options that
+// keep what the decoder reads (whitespace-only text, CDATA, decoded
+// references, normalised line ends) and without building any record.
 //
 // Rates are taken on the thread's CPU clock, the best of interleaved rounds,
 // so that other work on a shared machine does not count. The allocator keeps
@@ -13,11 +14,14 @@
 #include <cstdlib>
 #include <string>
 
+#include <pugixml.hpp>
+
 #include "xml/decode.h"
-#include "xml/document.h"
 #include "xml/pages.h"
 
 namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
 double CpuSeconds() {
   timespec ts{};
@@ -57,7 +61,7 @@ int main() {
   for (int round = 0; round < kRounds; ++round) {
     parse.Round(body.size(), kRuns, [&] {
       pugi::xml_document doc;
-      if (Error err = xml::ParseDocument(body, doc)) std::abort();
+      if (!doc.load_buffer(body.data(), body.size(), kParseOptions, pugi::encoding_utf8)) std::abort();
       seen += doc.document_element() ? 1 : 0;
     });
     decode.Round(body.size(), kRuns, [&] {

@@ -21,13 +21,27 @@ struct LocalName {
   uint32_t key;  // NameKey(text)
 };
 
-// The local part of a NUL-terminated qualified name.
-inline LocalName LocalNameOf(const char* qualified) {
-  std::string_view name(qualified);
-  if (const void* colon = std::memchr(name.data(), ':', name.size())) {
-    name.remove_prefix(static_cast<size_t>(static_cast<const char*>(colon) - name.data()) + 1);
+// a == b for names, which are short: compared a word at a time inline
+// rather than through a call.
+inline bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
   }
-  return LocalName{name, NameKey(name)};
+  for (; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+constexpr LocalName LocalNameOf(std::string_view qualified) {
+  const auto colon = qualified.find(':');
+  const std::string_view local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+  return LocalName{local, NameKey(local)};
 }
 
 }  // namespace vesk::xml
