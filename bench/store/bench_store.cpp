@@ -10,6 +10,7 @@
 // child process of its own, so VmHWM is that load's alone).
 #include <fcntl.h>
 #include <lmdb.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,12 +235,20 @@ uint64_t ProcField(const char* file, const char* field) {
   return 0;
 }
 
+double CpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
 struct LoadResult {
   double seconds = 0;
   uint64_t base_kb = 0;  // RSS before the load (the benchmark's own data)
   uint64_t peak_kb = 0;  // VmHWM after the load
   uint64_t file_bytes = 0;
   uint64_t written = 0;  // bytes passed to write calls during the load
+  double cpu_seconds = 0;  // user and system time of the load
 };
 
 // Bulk-loads in a child process so that its peak memory is the load's own.
@@ -254,9 +263,11 @@ LoadResult LoadInChild(int which, const std::string& dir, size_t n, bool ascendi
     uint64_t written = ProcField("/proc/self/io", "wchar:");
     {
       auto e = MakeEngine(which, dir);
+      double cpu0 = CpuSeconds();
       auto start = Clock::now();
       for (size_t i = 0; i < n; i += kBatch) e->PutBatch(d, i, std::min(n, i + kBatch));
       r.seconds = Seconds(start);
+      r.cpu_seconds = CpuSeconds() - cpu0;
       r.peak_kb = ProcField("/proc/self/status", "VmHWM:");
       r.written = ProcField("/proc/self/io", "wchar:") - written;
       r.file_bytes = std::filesystem::file_size(e->file());
@@ -360,6 +371,8 @@ int main(int argc, char** argv) {
   for (int which = 0; which < 2; ++which) rnd[which] = LoadInChild(which, fresh(which), n, false);
   Row("bulk load, random keys", mb / rnd[0].seconds, mb / rnd[1].seconds, "MB/s", ">= 0.7x");
   Row("  bytes written by the random load", rnd[0].written / 1e6, rnd[1].written / 1e6, "MB", "");
+  Row("  CPU time of the random load", rnd[0].cpu_seconds, rnd[1].cpu_seconds, "s", "(the rest is waiting for the disk)");
+  Row("  CPU time of the ascending load", asc[0].cpu_seconds, asc[1].cpu_seconds, "s", "");
 
   // 3 and 4. Reads over the random load.
   Data d = MakeData(n, false);
