@@ -229,7 +229,7 @@ TEST(ReadSyntax, OneValueAndNothingElse) {
   for (const auto& c : cases) {
     EXPECT_EQ(Failure<RunLevelSettings>(c.json), c.error) << c.json;
   }
-  EXPECT_TRUE(Read<RunLevelSettings>(" \n{ \"CatalogCount\" : 1 }\r\n\t").CatalogCount == 1);
+  EXPECT_EQ(Read<RunLevelSettings>(" \n{ \"CatalogCount\" : 1 }\r\n\t").CatalogCount, 1);
 
   std::string deep = R"({"Unknown":)" + std::string(998, '[') + std::string(998, ']') + "}";
   Read<RunLevelSettings>(deep);
