@@ -48,6 +48,14 @@ constexpr auto describe(meta::Tag<StockList>) {
                                  meta::field("Entries", &StockList::Entries, "stockEntry"));
 }
 
+struct PurposePage {
+  models::PurposesList List;
+};
+constexpr auto describe(meta::Tag<PurposePage>) {
+  return meta::record<PurposePage>("PurposePage",
+                                   meta::field("List", &PurposePage::List, "Body>getPurposeListResponse>purposeList"));
+}
+
 struct ResultAnswer {
   std::string Status;
   models::VeskTime RcvDate;
@@ -79,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   Decode<EnterprisePage>(body);
   Decode<BusinessEntityPage>(body);
+  Decode<PurposePage>(body);
   Decode<ResultAnswer>(body);
   models::Package package;
   (void)xml::DecodeElement(body, package);

@@ -202,26 +202,36 @@ Error Reader::SkipDoctype() {
   return Fail("document type declaration is not closed");
 }
 
-Error Reader::Root(Token& root) {
-  if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+Error Reader::SkipMisc(bool doctype) {
   for (;;) {
     while (pos_ < s_.size() && Is(s_[pos_], kSpace)) ++pos_;
     const std::string_view rest = s_.substr(pos_);
-    if (rest.empty()) return Error::New("xml: no root element");
     Error err;
     if (rest.starts_with("<?")) {
       err = SkipPast("?>", "processing instruction");
     } else if (rest.starts_with("<!--")) {
       err = SkipPast("-->", "comment");
-    } else if (rest.starts_with("<!DOCTYPE")) {
+    } else if (doctype && rest.starts_with("<!DOCTYPE")) {
       err = SkipDoctype();
-    } else if (rest.starts_with("<")) {
-      return StartTag(root);
     } else {
-      return Fail("text before the root element");
+      return Error();
     }
     if (err) return err;
   }
+}
+
+Error Reader::Root(Token& root) {
+  if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+  if (Error err = SkipMisc(true)) return err;
+  if (pos_ == s_.size()) return Error::New("xml: no root element");
+  if (s_[pos_] != '<') return Fail("text before the root element");
+  return StartTag(root);
+}
+
+Error Reader::Finish() {
+  if (Error err = SkipMisc(false)) return err;
+  if (pos_ != s_.size()) return Fail("content after the root element");
+  return Error();
 }
 
 Error Reader::Next(Token& t) {
@@ -347,7 +357,6 @@ Error Reader::EndTag(Token& t) {
   if (name_end > s_.size() || !SameName(s_.substr(name_begin, open.size()), open) ||
       (name_end < s_.size() && Is(s_[name_end], kNameChar))) {
     const size_t other_end = NameEnd(name_begin);
-    pos_ = name_begin;
     if (other_end == name_begin) return Fail("malformed end tag");
     return Fail("end tag </" + std::string(s_.substr(name_begin, other_end - name_begin)) + "> does not match <" +
                 std::string(open) + ">");

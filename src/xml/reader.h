@@ -2,8 +2,7 @@
 // tree is built and nothing is copied until a caller decodes a piece of
 // text. It checks what makes a document well-formed as far as decoding
 // needs it: names, attribute syntax, matching end tags, references, and the
-// closing of comments, CDATA sections and processing instructions. Reading
-// stops at the end of the root element; what follows is not looked at.
+// closing of comments, CDATA sections and processing instructions.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +37,9 @@ class Reader {
   // empty-element tag). Comments and processing instructions are skipped.
   // Called only while an element is open: not after the root's end tag.
   Error Next(Token& t);
+  // After the root's end tag: only white space, comments and processing
+  // instructions may follow.
+  Error Finish();
 
  private:
   Error Fail(std::string_view what) const;
@@ -47,6 +49,9 @@ class Reader {
   Error Text(Token& t);
   Error SkipPast(std::string_view terminator, std::string_view what);
   Error SkipDoctype();
+  // Skips white space, comments and processing instructions outside the
+  // root; the document type too when doctype is set.
+  Error SkipMisc(bool doctype);
   size_t NameEnd(size_t from) const;
 
   std::string_view s_;

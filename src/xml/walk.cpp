@@ -200,7 +200,8 @@ Error DecodeDocument(std::string_view body, std::string_view root_name, const Sc
   if (!root_name.empty() && LocalNameOf(root.name).text != root_name) {
     return Error::New("xml: expected element " + std::string(root_name) + ", got <" + std::string(root.name) + ">");
   }
-  return Walker(reader).Root(root, schema, record);
+  if (Error err = Walker(reader).Root(root, schema, record)) return err;
+  return reader.Finish();
 }
 
 }  // namespace vesk::xml::detail
