@@ -45,7 +45,7 @@ struct Rate {
 int main() {
   using namespace vesk;
   const std::string body = xml::testing::EnterprisePage(1000, 250000, 1000);
-  constexpr int kRounds = 7;
+  constexpr int kRounds = 15;
   constexpr int kRuns = 20;
 
   xml::testing::EnterpriseListAnswer check;

@@ -159,12 +159,13 @@ void SetText(Reader::Token& t, Reader::Kind kind, std::string_view text, bool pl
 
 }  // namespace
 
-Error Reader::Fail(std::string_view what) const {
+bool Reader::Fail(std::string_view what) {
   std::string msg = "xml: ";
   msg += what;
   msg += " at offset ";
   msg += std::to_string(pos_);
-  return Error::New(std::move(msg));
+  error_ = Error::New(std::move(msg));
+  return false;
 }
 
 size_t Reader::NameEnd(size_t from) const {
@@ -174,14 +175,14 @@ size_t Reader::NameEnd(size_t from) const {
   return i;
 }
 
-Error Reader::SkipPast(std::string_view terminator, std::string_view what) {
+bool Reader::SkipPast(std::string_view terminator, std::string_view what) {
   const size_t end = s_.find(terminator, pos_);
   if (end == std::string_view::npos) return Fail(std::string(what) + " is not closed");
   pos_ = end + terminator.size();
-  return Error();
+  return true;
 }
 
-Error Reader::SkipDoctype() {
+bool Reader::SkipDoctype() {
   // Quoted literals and an internal subset in brackets may hold '>'.
   int brackets = 0;
   for (size_t i = pos_; i < s_.size(); ++i) {
@@ -196,50 +197,53 @@ Error Reader::SkipDoctype() {
       --brackets;
     } else if (c == '>' && brackets <= 0) {
       pos_ = i + 1;
-      return Error();
+      return true;
     }
   }
   return Fail("document type declaration is not closed");
 }
 
-Error Reader::SkipMisc(bool doctype) {
+bool Reader::SkipMisc(bool doctype) {
   for (;;) {
     while (pos_ < s_.size() && Is(s_[pos_], kSpace)) ++pos_;
     const std::string_view rest = s_.substr(pos_);
-    Error err;
+    bool ok;
     if (rest.starts_with("<?")) {
-      err = SkipPast("?>", "processing instruction");
+      ok = SkipPast("?>", "processing instruction");
     } else if (rest.starts_with("<!--")) {
-      err = SkipPast("-->", "comment");
+      ok = SkipPast("-->", "comment");
     } else if (doctype && rest.starts_with("<!DOCTYPE")) {
-      err = SkipDoctype();
+      ok = SkipDoctype();
     } else {
-      return Error();
+      return true;
     }
-    if (err) return err;
+    if (!ok) return false;
   }
 }
 
-Error Reader::Root(Token& root) {
+bool Reader::Root(Token& root) {
   if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
-  if (Error err = SkipMisc(true)) return err;
-  if (pos_ == s_.size()) return Error::New("xml: no root element");
+  if (!SkipMisc(true)) return false;
+  if (pos_ == s_.size()) {
+    error_ = Error::New("xml: no root element");
+    return false;
+  }
   if (s_[pos_] != '<') return Fail("text before the root element");
   return StartTag(root);
 }
 
-Error Reader::Finish() {
-  if (Error err = SkipMisc(false)) return err;
+bool Reader::Finish() {
+  if (!SkipMisc(false)) return false;
   if (pos_ != s_.size()) return Fail("content after the root element");
-  return Error();
+  return true;
 }
 
-Error Reader::Next(Token& t) {
+bool Reader::Next(Token& t) {
   if (close_pending_) {
     close_pending_ = false;
     SetTag(t, Kind::kEnd, open_.back(), {});
     open_.pop_back();
-    return Error();
+    return true;
   }
   for (;;) {
     if (pos_ >= s_.size()) return Fail("end of input inside <" + std::string(open_.back()) + ">");
@@ -248,12 +252,12 @@ Error Reader::Next(Token& t) {
     if (next == '/') return EndTag(t);
     if (next != '!' && next != '?') return StartTag(t);
     bool skipped = false;
-    if (Error err = Markup(t, skipped)) return err;
-    if (!skipped) return Error();
+    if (!Markup(t, skipped)) return false;
+    if (!skipped) return true;
   }
 }
 
-Error Reader::Markup(Token& t, bool& skipped) {
+bool Reader::Markup(Token& t, bool& skipped) {
   const std::string_view rest = s_.substr(pos_);
   skipped = true;
   if (rest.starts_with("<?")) return SkipPast("?>", "processing instruction");
@@ -265,10 +269,10 @@ Error Reader::Markup(Token& t, bool& skipped) {
   SetText(t, Kind::kCData, s_.substr(begin, end - begin), true);
   pos_ = end + 3;
   skipped = false;
-  return Error();
+  return true;
 }
 
-Error Reader::Text(Token& t) {
+bool Reader::Text(Token& t) {
   bool plain = true;
   size_t i = pos_;
   for (;;) {
@@ -288,10 +292,10 @@ Error Reader::Text(Token& t) {
   }
   SetText(t, Kind::kText, s_.substr(pos_, i - pos_), plain);
   pos_ = i;
-  return Error();
+  return true;
 }
 
-Error Reader::StartTag(Token& t) {
+bool Reader::StartTag(Token& t) {
   const size_t name_begin = pos_ + 1;
   const size_t name_end = NameEnd(name_begin);
   if (name_end == name_begin) {
@@ -345,10 +349,10 @@ Error Reader::StartTag(Token& t) {
   open_.push_back(t.name);
   close_pending_ = empty;
   pos_ = i + (empty ? 2 : 1);
-  return Error();
+  return true;
 }
 
-Error Reader::EndTag(Token& t) {
+bool Reader::EndTag(Token& t) {
   // Only the innermost open name can close here, so compare with it
   // rather than scanning a name.
   const std::string_view open = open_.back();
@@ -370,7 +374,7 @@ Error Reader::EndTag(Token& t) {
   SetTag(t, Kind::kEnd, open, {});
   open_.pop_back();
   pos_ = i + 1;
-  return Error();
+  return true;
 }
 
 bool AttributeList::Next(std::string_view& name, std::string_view& raw_value) {

@@ -3,6 +3,10 @@
 // text. It checks what makes a document well-formed as far as decoding
 // needs it: names, attribute syntax, matching end tags, references, and the
 // closing of comments, CDATA sections and processing instructions.
+//
+// Each step answers false when the document is not well-formed; error()
+// then tells why and where. The reader runs once per tag and per piece of
+// text, so its steps answer a plain flag rather than an Error value.
 #pragma once
 
 #include <cstddef>
@@ -31,33 +35,36 @@ class Reader {
 
   // Skips the prolog (declaration, comments, processing instructions, a
   // document type) and reads the root element's start tag.
-  Error Root(Token& root);
+  bool Root(Token& root);
   // The next token inside the open elements: a child's start tag, text,
   // CDATA or the end tag of the innermost open element (also for an
   // empty-element tag). Comments and processing instructions are skipped.
   // Called only while an element is open: not after the root's end tag.
-  Error Next(Token& t);
+  bool Next(Token& t);
   // After the root's end tag: only white space, comments and processing
   // instructions may follow.
-  Error Finish();
+  bool Finish();
+
+  const Error& error() const { return error_; }
 
  private:
-  Error Fail(std::string_view what) const;
-  Error StartTag(Token& t);
-  Error EndTag(Token& t);
-  Error Markup(Token& t, bool& skipped);
-  Error Text(Token& t);
-  Error SkipPast(std::string_view terminator, std::string_view what);
-  Error SkipDoctype();
+  bool Fail(std::string_view what);  // records the error at the current offset
+  bool StartTag(Token& t);
+  bool EndTag(Token& t);
+  bool Markup(Token& t, bool& skipped);
+  bool Text(Token& t);
+  bool SkipPast(std::string_view terminator, std::string_view what);
+  bool SkipDoctype();
   // Skips white space, comments and processing instructions outside the
   // root; the document type too when doctype is set.
-  Error SkipMisc(bool doctype);
+  bool SkipMisc(bool doctype);
   size_t NameEnd(size_t from) const;
 
   std::string_view s_;
   size_t pos_ = 0;
   std::vector<std::string_view> open_;  // names of the open elements, innermost last
   bool close_pending_ = false;          // an empty-element tag still owes its end
+  Error error_;
 };
 
 // The attributes of a start tag, in order, with their values as written.

@@ -78,7 +78,7 @@ class Walker {
     bool buffered = false;
     Token t;
     for (;;) {
-      if (Error err = reader_.Next(t)) return err;
+      if (!reader_.Next(t)) return reader_.error();
       switch (t.kind) {
         case Kind::kText:
         case Kind::kCData: {
@@ -146,7 +146,7 @@ class Walker {
   Error Skip() {
     Token t;
     for (int open = 1; open > 0;) {
-      if (Error err = reader_.Next(t)) return err;
+      if (!reader_.Next(t)) return reader_.error();
       if (t.kind == Kind::kStart) ++open;
       if (t.kind == Kind::kEnd) --open;
     }
@@ -196,12 +196,13 @@ class Walker {
 Error DecodeDocument(std::string_view body, std::string_view root_name, const Schema& schema, void* record) {
   Reader reader(body);
   Token root;
-  if (Error err = reader.Root(root)) return err;
+  if (!reader.Root(root)) return reader.error();
   if (!root_name.empty() && LocalNameOf(root.name).text != root_name) {
     return Error::New("xml: expected element " + std::string(root_name) + ", got <" + std::string(root.name) + ">");
   }
   if (Error err = Walker(reader).Root(root, schema, record)) return err;
-  return reader.Finish();
+  if (!reader.Finish()) return reader.error();
+  return Error();
 }
 
 }  // namespace vesk::xml::detail

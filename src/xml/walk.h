@@ -1,5 +1,6 @@
-// The type-independent half of decoding: one parse, then a walk of the tree
-// guided by a Schema, filling the record through its slots.
+// The type-independent half of decoding: one pass of the Reader over the
+// body, guided by a Schema, filling the record through its slots. Only the
+// elements some field names are followed; others are read past.
 #pragma once
 
 #include <string_view>
