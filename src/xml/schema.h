@@ -7,6 +7,8 @@
 // fill one value from text or from an element. Slots are placed in a tree of
 // element local names (Branch), so one walk over an element's children
 // serves all fields, including several fields sharing a path prefix.
+// Descriptions are not recursive, so how deep a decoding follows elements
+// is bounded by the types, whatever the input's nesting.
 #pragma once
 
 #include <cstddef>
