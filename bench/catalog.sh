@@ -48,6 +48,14 @@ to_mb() {
   awk -v v="$1" 'BEGIN { u = substr(v, length(v)-1); x = substr(v, 1, length(v)-2) + 0;
     if (u == "GB") x *= 1024; else if (u == "KB") x /= 1024; else if (u != "MB") x /= 1048576; printf "%.1f", x }'
 }
+# Private (anonymous) memory of the service, sampled while it serves: the
+# rest of its resident set is the store file's pages, mapped read-only.
+( peak=0; while kill -0 "$serve_pid" 2>/dev/null; do
+    a=$(awk '/RssAnon/ {print $2}' "/proc/$serve_pid/status" 2>/dev/null || echo 0)
+    [ "${a:-0}" -gt "$peak" ] && { peak=$a; echo "$peak" >"$work/anon_peak"; }
+    sleep 0.05
+  done ) &
+pids+=($!)
 ours=$(to_mb "$(rate http://127.0.0.1:18890/businessEntities)")
 theirs=$(to_mb "$(rate http://127.0.0.1:18891/businessEntities)")
 hwm_kb=$(awk '/VmHWM/ {print $2}' "/proc/$serve_pid/status")
@@ -57,4 +65,6 @@ echo "body:               $((body / 1048576)) MiB ($body bytes); store file $((f
 echo "service throughput: $ours MB/s"
 echo "nginx throughput:   $theirs MB/s"
 awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio service/nginx: %.2f (goal >= 0.5)\n", a / b }'
+anon_kb=$(cat "$work/anon_peak" 2>/dev/null || echo 0)
 awk -v h="$hwm_kb" -v b="$body" 'BEGIN { printf "service peak RSS:   %.0f MiB = %.2f x body (goal < 2)\n", h / 1024, h * 1024 / b }'
+awk -v h="$anon_kb" -v b="$body" 'BEGIN { printf "  of it private:    %.0f MiB = %.2f x body (the rest is the store file mapped read-only)\n", h / 1024, h * 1024 / b }'

@@ -28,14 +28,14 @@ models::BusinessEntity Entity(int i) {
   b.Active = b.Last = true;
   b.Status = "ACTIVE";
   b.Name = "ООО \"Ромашка\" №" + std::to_string(i);
-  b.FullName = "Общество с ограниченной ответственностью \"Ромашка и партнёры\" №" + std::to_string(i);
+  b.FullName = "ООО \"Ромашка и партнёры\" №" + std::to_string(i);
   b.INN = std::to_string(7700000000LL + i);
   b.KPP = "770101001";
   b.OGRN = std::to_string(1027700000000LL + i);
   b.IncorporationForm = {"f3a1", "Общество с ограниченной ответственностью", "12300", "ООО"};
+  // About 1 KB of JSON per entry, as a typical catalog entry.
   b.JuridicalAddress.Country = {"c1", "74a3cbb1-56fa-94f3-ab3f-e8db4940d96b", "Российская Федерация"};
   b.JuridicalAddress.Region = {"r1", "0c5b2444-70a0-4932-980c-b4dc0d3f02b5", "г. Москва"};
-  b.JuridicalAddress.Street = {"s1", "b2b5c6d0-1f7a-4e6b-9a5f-3c8d2e1f0a9b", "ул. Тверская"};
   b.JuridicalAddress.House = std::to_string(i % 200);
   b.JuridicalAddress.PostIndex = "125009";
   b.JuridicalAddress.AddressView = "125009, Российская Федерация, г. Москва, ул. Тверская, д. " + b.JuridicalAddress.House;
