@@ -14,14 +14,11 @@
 #include <cstdlib>
 #include <string>
 
-#include <pugixml.hpp>
-
 #include "xml/decode.h"
+#include "xml/document.h"
 #include "xml/pages.h"
 
 namespace {
-
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
 double CpuSeconds() {
   timespec ts{};
@@ -61,7 +58,7 @@ int main() {
   for (int round = 0; round < kRounds; ++round) {
     parse.Round(body.size(), kRuns, [&] {
       pugi::xml_document doc;
-      if (!doc.load_buffer(body.data(), body.size(), kParseOptions, pugi::encoding_utf8)) std::abort();
+      if (!doc.load_buffer(body.data(), body.size(), xml::kParseOptions, pugi::encoding_utf8)) std::abort();
       seen += doc.document_element() ? 1 : 0;
     });
     decode.Round(body.size(), kRuns, [&] {

@@ -1,19 +1,16 @@
 #include "xml/schema.h"
 
-#include "xml/name.h"
-
 namespace vesk::xml {
 
-namespace {
-
-Branch& BranchNamed(std::vector<Branch>& branches, std::string_view name) {
-  for (Branch& b : branches) {
+Branch& Level::Named(std::string_view name) {
+  for (Branch& b : branches_) {
     if (b.name == name) return b;
   }
-  return branches.emplace_back(Branch{name, NameKey(name), {}, {}});
+  uint16_t& bucket = first_[Bucket(name.empty() ? '\0' : name.front())];
+  const uint16_t chain = bucket;
+  bucket = static_cast<uint16_t>(branches_.size());
+  return branches_.emplace_back(Branch{name, chain, {}, {}});
 }
-
-}  // namespace
 
 void Schema::Place(const Tag& tag, const Slot& slot) {
   switch (tag.source) {
@@ -26,11 +23,11 @@ void Schema::Place(const Tag& tag, const Slot& slot) {
     case Source::kElement:
       break;
   }
-  std::vector<Branch>* level = &children;
+  Level* level = &children;
   std::string_view rest = tag.path;
   for (;;) {
     const auto gt = rest.find('>');
-    Branch& b = BranchNamed(*level, rest.substr(0, gt));
+    Branch& b = level->Named(rest.substr(0, gt));
     if (gt == std::string_view::npos) {
       b.slots.push_back(slot);
       return;

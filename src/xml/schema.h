@@ -5,12 +5,14 @@
 // Each field becomes a Slot: type-erased functions that find the field in a
 // record (through any embedded bases), append to it when it is a list, and
 // fill one value from text or from an element. Slots are placed in a tree of
-// element local names (Branch), so one walk over an element's children
-// serves all fields, including several fields sharing a path prefix.
-// Descriptions are not recursive, so how deep a decoding follows elements
-// is bounded by the types, whatever the input's nesting.
+// element local names (Level, Branch), so one walk over an element's
+// children serves all fields, including several fields sharing a path
+// prefix. Descriptions are not recursive, so the table of a record field's
+// type is built before the one that refers to it, and how deep a decoding
+// follows elements is bounded by the types, whatever the input's nesting.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +24,7 @@
 
 #include "base/error.h"
 #include "models/meta.h"
+#include "xml/name.h"
 #include "xml/tag.h"
 #include "xml/values.h"
 
@@ -31,19 +34,60 @@ struct Schema;
 
 struct Slot {
   void* (*locate)(void* record);  // the field inside the record
-  void* (*append)(void* list);    // lists: a new last element; null for other fields
+  // Lists only, null for other fields: append adds a last element to a
+  // present list and answers it, or answers null while the list is absent;
+  // first makes the absent list with room for capacity elements and answers
+  // its first element.
+  void* (*append)(void* list);
+  void* (*first)(void* list, std::size_t capacity);
   // Exactly one of the two fills a value: text for scalars, schema for records.
   Error (*read_text)(std::string_view text, void* value);
-  const Schema& (*schema)();
+  const Schema* schema;
+};
+
+struct Branch;
+
+// The elements of one level below a record's element or below a branch,
+// found by local name: a bucket per first character keeps the comparisons
+// to the one or two names that start alike.
+class Level {
+ public:
+  bool empty() const { return branches_.empty(); }
+  // The branch of the element with this qualified name, if any. Text nodes,
+  // whose name is empty, have none.
+  const Branch* Find(const char* qualified) const;
+  // The branch of this local name, added when missing (while building).
+  Branch& Named(std::string_view name);
+
+ private:
+  static constexpr uint16_t kNone = 0xFFFF;
+  static size_t Bucket(char first) { return static_cast<uint8_t>(first) % 32; }
+  static constexpr std::array<uint16_t, 32> NoBuckets() {
+    std::array<uint16_t, 32> b{};
+    b.fill(kNone);
+    return b;
+  }
+
+  std::vector<Branch> branches_;
+  std::array<uint16_t, 32> first_ = NoBuckets();  // index of each bucket's first branch
 };
 
 // Elements of one local name below a record's element or below another branch.
 struct Branch {
   std::string_view name;
-  uint32_t key;  // NameKey(name)
-  std::vector<Slot> slots;   // fields whose path ends at this element
-  std::vector<Branch> next;  // fields whose path goes deeper
+  uint16_t same_bucket;     // index of the level's next branch in this bucket
+  std::vector<Slot> slots;  // fields whose path ends at this element
+  Level next;               // fields whose path goes deeper
 };
+
+inline const Branch* Level::Find(const char* qualified) const {
+  const char* local = LocalPart(qualified);
+  if (*local == '\0') return nullptr;
+  for (uint16_t i = first_[Bucket(*local)]; i != kNone; i = branches_[i].same_bucket) {
+    if (SameLocalName(branches_[i].name, local)) return &branches_[i];
+  }
+  return nullptr;
+}
 
 struct Attribute {
   std::string_view name;
@@ -51,7 +95,7 @@ struct Attribute {
 };
 
 struct Schema {
-  std::vector<Branch> children;
+  Level children;
   std::vector<Attribute> attributes;
   std::vector<Slot> chardata;
 
@@ -72,7 +116,13 @@ Error ReadInto(std::string_view text, void* value) {
 template <class E>
 void* Append(void* list) {
   auto& l = *static_cast<std::optional<std::vector<E>>*>(list);
-  if (!l) l.emplace();
+  return l ? &l->emplace_back() : nullptr;
+}
+
+template <class E>
+void* First(void* list, std::size_t capacity) {
+  auto& l = *static_cast<std::optional<std::vector<E>>*>(list);
+  l.emplace().reserve(capacity);
   return &l->emplace_back();
 }
 
@@ -87,12 +137,13 @@ Slot ValueSlot() {
     static_assert(!meta::is_list_v<E>, "a list of lists cannot be read from XML");
     Slot s = ValueSlot<E>();
     s.append = &Append<E>;
+    s.first = &First<E>;
     return s;
   } else if constexpr (kScalar<V>) {
-    return Slot{nullptr, nullptr, &ReadInto<V>, nullptr};
+    return Slot{nullptr, nullptr, nullptr, &ReadInto<V>, nullptr};
   } else {
     static_assert(meta::Described<V>, "a field type that cannot be read from XML");
-    return Slot{nullptr, nullptr, nullptr, &SchemaOf<V>};
+    return Slot{nullptr, nullptr, nullptr, nullptr, &SchemaOf<V>()};
   }
 }
 

@@ -1,207 +1,142 @@
 #include "xml/walk.h"
 
-#include <memory>
+#include <cstring>
 #include <string>
-#include <vector>
 
+#include "xml/document.h"
 #include "xml/name.h"
-#include "xml/reader.h"
 
 namespace vesk::xml::detail {
 
 namespace {
 
-using Token = Reader::Token;
-using Kind = Reader::Kind;
+// "xmlns" or "xmlns:...": declares a namespace, never a value.
+bool IsNamespaceDeclaration(const char* name) {
+  return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+}
 
-bool IsNamespaceDeclaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
-
-// Child elements of an open element are matched against these branches and
-// feed this record.
-struct Target {
-  const std::vector<Branch>* branches;
-  void* record;
-};
-
-// A value filled from an open element's own text when the element ends.
-struct TextValue {
-  const Slot* slot;
-  void* value;
-};
-
-// What one open element feeds. An element may feed several fields at once
-// (a record and a path through it, say), so its content is read once for
-// all of them.
-struct Feed {
-  std::vector<Target> targets;
-  std::vector<TextValue> texts;
-  std::string text;  // the own text, when it cannot be a view of the body
-
-  void Clear() {
-    targets.clear();
-    texts.clear();
-    text.clear();
-  }
-};
-
+// The tree holds elements, text and CDATA only (the parse options leave out
+// comments, processing instructions and declarations). Text and CDATA nodes
+// have an empty name and elements an empty value, which the walk relies on
+// instead of asking each node for its type.
+//
+// The walk visits every node once or twice, so its steps answer a plain flag
+// and keep the first error in the walker rather than passing Error values.
 class Walker {
  public:
-  explicit Walker(Reader& reader) : reader_(reader) {}
-
-  // The root element, whose start tag has been read, as a record.
-  Error Root(const Token& root, const Schema& schema, void* record) {
-    Feed& feed = FeedAt(0);
-    if (Error err = Open(root, schema, record, feed)) return err;
-    return Content(root.name, 0, feed);
+  // Fills a record from its element: attributes, own text, then children.
+  bool Record(pugi::xml_node element, const Schema& schema, void* record) {
+    if (!schema.attributes.empty() && !Attributes(element, schema.attributes, record)) return false;
+    if (!schema.chardata.empty()) {
+      const std::string_view text = OwnText(element);
+      for (const Slot& s : schema.chardata) {
+        if (!Read(element, s, text, s.locate(record))) return false;
+      }
+    }
+    return schema.children.empty() || Children(element, schema.children, record, nullptr);
   }
+
+  Error& error() { return error_; }
 
  private:
-  // Registers what a record read from this element takes: its attributes
-  // now, its own text at the end, its children on the way.
-  Error Open(const Token& start, const Schema& schema, void* record, Feed& feed) {
-    if (!schema.attributes.empty()) {
-      if (Error err = Attributes(start, schema.attributes, record)) return err;
-    }
-    if (!schema.children.empty()) feed.targets.push_back(Target{&schema.children, record});
-    for (const Slot& s : schema.chardata) feed.texts.push_back(TextValue{&s, s.locate(record)});
-    return Error();
-  }
-
-  // Reads the content of the open element at this depth, which feeds feed,
-  // up to its end tag, then fills its text values.
-  Error Content(std::string_view name, size_t depth, Feed& feed) {
-    const bool wants_text = !feed.texts.empty();
-    // The own text stays a view of the body while it is one piece that needs
-    // no decoding; otherwise it is assembled in feed.text.
-    std::string_view view;
-    bool have_view = false;
-    bool buffered = false;
-    Token t;
-    for (;;) {
-      if (!reader_.Next(t)) return reader_.error();
-      switch (t.kind) {
-        case Kind::kText:
-        case Kind::kCData: {
-          if (!wants_text) break;
-          const bool cdata = t.kind == Kind::kCData;
-          const bool verbatim = cdata ? t.text.find('\r') == std::string_view::npos : t.plain;
-          if (!buffered && !have_view && verbatim) {
-            view = t.text;
-            have_view = true;
-            break;
-          }
-          if (!buffered) {
-            feed.text.assign(view);
-            buffered = true;
-          }
-          if (cdata) {
-            AppendCData(t.text, feed.text);
-          } else {
-            AppendText(t.text, feed.text);
-          }
-          break;
-        }
-        case Kind::kStart:
-          if (Error err = Child(t, depth, feed)) return err;
-          break;
-        case Kind::kEnd:
-          return FillTexts(name, feed, buffered ? std::string_view(feed.text) : view);
-      }
-    }
-  }
-
-  Error FillTexts(std::string_view name, const Feed& feed, std::string_view text) {
-    for (const TextValue& v : feed.texts) {
-      if (Error err = v.slot->read_text(text, v.value)) {
-        return Error::Wrap("xml: element <" + std::string(name) + ">: ", err);
-      }
-    }
-    return Error();
-  }
-
-  // A child element of the open element at depth: every branch that names
-  // it feeds its fields; an element nothing names is skipped whole.
-  Error Child(const Token& start, size_t depth, const Feed& parent) {
-    Feed& child = FeedAt(depth + 1);
-    child.Clear();
-    const LocalName local = LocalNameOf(start.name);
-    for (const Target& target : parent.targets) {
-      const Branch* b = Find(*target.branches, local);
+  // Every child element that a branch names feeds that branch's fields and
+  // then the deeper branches, in document order. path_start is the child of
+  // the record's element that the current paths go through, null while the
+  // children are that element's own.
+  bool Children(pugi::xml_node element, const Level& level, void* record, const pugi::xml_node* path_start) {
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+      const Branch* b = level.Find(child.name());
       if (b == nullptr) continue;
+      const pugi::xml_node& start = path_start != nullptr ? *path_start : child;
       for (const Slot& s : b->slots) {
-        void* value = s.locate(target.record);
-        if (s.append != nullptr) value = s.append(value);
-        if (s.schema == nullptr) {
-          child.texts.push_back(TextValue{&s, value});
-        } else if (Error err = Open(start, s.schema(), value, child)) {
-          return err;
-        }
+        if (!Fill(child, s, record, start)) return false;
       }
-      if (!b->next.empty()) child.targets.push_back(Target{&b->next, target.record});
+      if (!b->next.empty() && !Children(child, b->next, record, &start)) return false;
     }
-    if (child.targets.empty() && child.texts.empty()) return Skip();
-    return Content(start.name, depth + 1, child);
+    return true;
   }
 
-  Error Skip() {
-    Token t;
-    for (int open = 1; open > 0;) {
-      if (!reader_.Next(t)) return reader_.error();
-      if (t.kind == Kind::kStart) ++open;
-      if (t.kind == Kind::kEnd) --open;
+  bool Fill(pugi::xml_node element, const Slot& slot, void* record, pugi::xml_node path_start) {
+    void* value = slot.locate(record);
+    if (slot.append != nullptr) {
+      void* last = slot.append(value);
+      value = last != nullptr ? last : slot.first(value, RunLength(path_start));
     }
-    return Error();
+    if (slot.schema != nullptr) return Record(element, *slot.schema, value);
+    return Read(element, slot, OwnText(element), value);
   }
 
-  Error Attributes(const Token& start, const std::vector<Attribute>& wanted, void* record) {
-    AttributeList attrs(start.attrs);
-    std::string_view qualified, raw;
-    while (attrs.Next(qualified, raw)) {
+  // The elements named like start in the run of siblings it begins (text
+  // between them aside), up to the largest page the gateway asks for. A list
+  // met first below start gets about one element from each, so this is the
+  // room it is given.
+  static size_t RunLength(pugi::xml_node start) {
+    constexpr size_t kLargestPage = 1000;
+    const char* name = start.name();
+    size_t n = 1;
+    for (pugi::xml_node s = start.next_sibling(); s && n < kLargestPage; s = s.next_sibling()) {
+      const char* other = s.name();
+      if (*other == '\0') continue;
+      if (std::strcmp(other, name) != 0) break;
+      ++n;
+    }
+    return n;
+  }
+
+  bool Read(pugi::xml_node element, const Slot& slot, std::string_view text, void* value) {
+    Error err = slot.read_text(text, value);
+    if (err.ok()) return true;
+    error_ = Error::Wrap("xml: element <" + std::string(element.name()) + ">: ", err);
+    return false;
+  }
+
+  bool Attributes(pugi::xml_node element, const std::vector<Attribute>& wanted, void* record) {
+    for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
+      const char* qualified = attr.name();
       if (IsNamespaceDeclaration(qualified)) continue;
-      const std::string_view local = LocalNameOf(qualified).text;
+      const char* local = LocalPart(qualified);
       for (const Attribute& a : wanted) {
-        if (a.name != local) continue;
-        attr_.clear();
-        AppendAttributeValue(raw, attr_);
-        if (Error err = a.slot.read_text(attr_, a.slot.locate(record))) {
-          return Error::Wrap("xml: attribute " + std::string(qualified) + " of <" + std::string(start.name) + ">: ", err);
-        }
+        if (!SameLocalName(a.name, local)) continue;
+        Error err = a.slot.read_text(attr.value(), a.slot.locate(record));
+        if (err.ok()) continue;
+        error_ = Error::Wrap("xml: attribute " + std::string(qualified) + " of <" + element.name() + ">: ", err);
+        return false;
       }
     }
-    return Error();
+    return true;
   }
 
-  static const Branch* Find(const std::vector<Branch>& branches, const LocalName& name) {
-    for (const Branch& b : branches) {
-      if (b.key == name.key && SameName(b.name, name.text)) return &b;
+  // Text and CDATA directly inside the element, concatenated. Most elements
+  // hold one piece, which is returned without copying.
+  std::string_view OwnText(pugi::xml_node element) {
+    pugi::xml_node n = element.first_child();
+    if (!n) return {};
+    std::string_view text = n.value();
+    while ((n = n.next_sibling())) {
+      const char* piece = n.value();
+      if (*piece == '\0') continue;
+      if (text.data() != scratch_.data()) scratch_.assign(text);
+      scratch_ += piece;
+      text = scratch_;
     }
-    return nullptr;
+    return text;
   }
 
-  // One feed per depth of open elements that feed anything, reused from
-  // element to element; held by pointer so that a parent's stays in place
-  // while deeper ones are added. The depth is bounded by the descriptions.
-  Feed& FeedAt(size_t depth) {
-    while (feeds_.size() <= depth) feeds_.push_back(std::make_unique<Feed>());
-    return *feeds_[depth];
-  }
-
-  Reader& reader_;
-  std::vector<std::unique_ptr<Feed>> feeds_;
-  std::string attr_;
+  std::string scratch_;
+  Error error_;
 };
 
 }  // namespace
 
 Error DecodeDocument(std::string_view body, std::string_view root_name, const Schema& schema, void* record) {
-  Reader reader(body);
-  Token root;
-  if (!reader.Root(root)) return reader.error();
-  if (!root_name.empty() && LocalNameOf(root.name).text != root_name) {
-    return Error::New("xml: expected element " + std::string(root_name) + ", got <" + std::string(root.name) + ">");
+  pugi::xml_document doc;
+  if (Error err = ParseDocument(body, doc)) return err;
+  const pugi::xml_node root = doc.document_element();
+  if (!root_name.empty() && !SameLocalName(root_name, LocalPart(root.name()))) {
+    return Error::New("xml: expected element " + std::string(root_name) + ", got <" + root.name() + ">");
   }
-  if (Error err = Walker(reader).Root(root, schema, record)) return err;
-  if (!reader.Finish()) return reader.error();
+  Walker walker;
+  if (!walker.Record(root, schema, record)) return walker.error();
   return Error();
 }
 

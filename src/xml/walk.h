@@ -1,6 +1,6 @@
-// The type-independent half of decoding: one pass of the Reader over the
-// body, guided by a Schema, filling the record through its slots. Only the
-// elements some field names are followed; others are read past.
+// The type-independent half of decoding: one parse of the body into a tree,
+// then a walk over it guided by a Schema, filling the record through its
+// slots. Only the elements some field names are visited.
 #pragma once
 
 #include <string_view>

@@ -48,11 +48,13 @@ TEST(CatalogAnswer, BodiesThatAreNoEnvelopeFail) {
   } cases[] = {
       {"<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1></body></html>",
        "xml: expected element Envelope, got <html>"},
-      {"<!DOCTYPE html>\n<html><body><p>Service temporarily unavailable<br></p></body></html>", "xml: "},
-      {"Service Unavailable", "xml: text before the root element at offset 0"},
-      {"", "xml: no root element"},
-      {"  <!-- nothing else -->\n", "xml: no root element"},
-      {R"(<soapenv:Envelope xmlns:soapenv="urn:e"><soapenv:Body>)", "xml: "},
+      {"<!DOCTYPE html>\n<html><body><p>Service temporarily unavailable<br></p></body></html>",
+       "xml: Start-end tags mismatch at offset 68"},
+      {"Service Unavailable", "xml: No document element found at offset 19"},
+      {"", "xml: No document element found at offset 0"},
+      {"  <!-- nothing else -->\n", "xml: No document element found"},
+      {R"(<soapenv:Envelope xmlns:soapenv="urn:e"><soapenv:Body>)", "xml: Start-end tags mismatch"},
+      {R"(<soapenv:Envelope xmlns:soapenv="urn:e"><soapenv:Body></soapenv:Envelope>)", "xml: Start-end tags mismatch"},
       {"<envelope><Body/></envelope>", "expected element Envelope, got <envelope>"},
       {R"(<soapenv:Fault xmlns:soapenv="urn:e"/>)", "expected element Envelope, got <soapenv:Fault>"},
   };
