@@ -44,8 +44,15 @@ class Walker {
   // the record's element that the current paths go through, null while the
   // children are that element's own.
   bool Children(pugi::xml_node element, const Level& level, void* record, const pugi::xml_node* path_start) {
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-      const Branch* b = level.Find(child.name());
+    for (pugi::xml_node child = element.first_child();; child = child.next_sibling()) {
+      // An element's name is never empty, so only an empty one asks
+      // whether the children have run out.
+      const char* name = child.name();
+      if (*name == '\0') {
+        if (!child) return true;
+        continue;
+      }
+      const Branch* b = level.Find(name);
       if (b == nullptr) continue;
       const pugi::xml_node& start = path_start != nullptr ? *path_start : child;
       for (const Slot& s : b->slots) {
@@ -53,7 +60,6 @@ class Walker {
       }
       if (!b->next.empty() && !Children(child, b->next, record, &start)) return false;
     }
-    return true;
   }
 
   bool Fill(pugi::xml_node element, const Slot& slot, void* record, pugi::xml_node path_start) {
@@ -108,9 +114,9 @@ class Walker {
 
   // Text and CDATA directly inside the element, concatenated. Most elements
   // hold one piece, which is returned without copying.
+  // (A missing first child answers an empty value and no sibling.)
   std::string_view OwnText(pugi::xml_node element) {
     pugi::xml_node n = element.first_child();
-    if (!n) return {};
     std::string_view text = n.value();
     while ((n = n.next_sibling())) {
       const char* piece = n.value();
