@@ -46,11 +46,6 @@ Error ReadNumber(std::string_view text, N& value, std::string_view what) {
 
 }  // namespace
 
-Error ReadText(std::string_view text, std::string& value) {
-  value.assign(text);
-  return Error();
-}
-
 Error ReadText(std::string_view text, int32_t& value) { return ReadNumber(text, value, "integer"); }
 
 Error ReadText(std::string_view text, float& value) { return ReadNumber(text, value, "number"); }

@@ -11,8 +11,11 @@
 
 namespace vesk::xml {
 
-// Taken as is.
-Error ReadText(std::string_view text, std::string& value);
+// Taken as is. Inline: most fields are texts.
+inline Error ReadText(std::string_view text, std::string& value) {
+  value.assign(text);
+  return Error();
+}
 // Decimal, surrounding white space ignored; empty text is 0.
 Error ReadText(std::string_view text, int32_t& value);
 // A single-precision number, surrounding white space ignored; empty text is 0.
