@@ -33,7 +33,7 @@ namespace vesk::xml {
 struct Schema;
 
 struct Slot {
-  void* (*locate)(void* record);  // the field inside the record
+  std::ptrdiff_t offset;  // of the field from the start of the record
   // Lists only, null for other fields: append adds a last element to a
   // present list and answers it, or answers null while the list is absent;
   // first makes the absent list with room for capacity elements and answers
@@ -140,30 +140,32 @@ Slot ValueSlot() {
     s.first = &First<E>;
     return s;
   } else if constexpr (kScalar<V>) {
-    return Slot{nullptr, nullptr, nullptr, &ReadInto<V>, nullptr};
+    return Slot{0, nullptr, nullptr, &ReadInto<V>, nullptr};
   } else {
     static_assert(meta::Described<V>, "a field type that cannot be read from XML");
-    return Slot{nullptr, nullptr, nullptr, nullptr, &SchemaOf<V>()};
+    return Slot{0, nullptr, nullptr, nullptr, &SchemaOf<V>()};
   }
 }
 
-// Field I of the description of B, found in a T that is B or derives from it.
+// Where field I of the description of B lies in a T that is B or derives
+// from it, measured once on a probe record: the walk then reaches a field
+// by adding the offset, without a call per field.
 template <class T, class B, std::size_t I>
-void* Locate(void* record) {
+std::ptrdiff_t OffsetOf(const T& probe) {
   constexpr auto field = std::get<I>(meta::descriptor<B>().fields);
-  B& owner = *static_cast<T*>(record);
-  return &field.get(owner);
+  const B& owner = probe;
+  return reinterpret_cast<const char*>(&field.get(owner)) - reinterpret_cast<const char*>(&probe);
 }
 
 template <class T, class B>
-void AddEntries(Schema& schema);
+void AddEntries(Schema& schema, const T& probe);
 
 template <class T, class B, std::size_t I>
-void AddEntry(Schema& schema) {
+void AddEntry(Schema& schema, const T& probe) {
   constexpr auto entry = std::get<I>(meta::descriptor<B>().fields);
   using D = std::remove_cv_t<decltype(entry)>;
   if constexpr (meta::is_embed<D>::value) {
-    AddEntries<T, typename D::base_type>(schema);
+    AddEntries<T, typename D::base_type>(schema, probe);
   } else if constexpr (meta::is_field<D>::value) {
     using M = typename D::member_type;
     constexpr Tag tag = ParseTag(entry.name, entry.xml);
@@ -171,17 +173,17 @@ void AddEntry(Schema& schema) {
     static_assert(tag.source == Source::kElement || kScalar<M>,
                   "attributes and chardata fill text, numbers, flags and times only");
     Slot slot = ValueSlot<M>();
-    slot.locate = &Locate<T, B, I>;
+    slot.offset = OffsetOf<T, B, I>(probe);
     schema.Place(tag, slot);
   }
 }
 
 // The fields of B (and of the records B embeds) as fields of T.
 template <class T, class B>
-void AddEntries(Schema& schema) {
+void AddEntries(Schema& schema, const T& probe) {
   constexpr std::size_t n = std::tuple_size_v<decltype(meta::descriptor<B>().fields)>;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (AddEntry<T, B, I>(schema), ...);
+    (AddEntry<T, B, I>(schema, probe), ...);
   }(std::make_index_sequence<n>{});
 }
 
@@ -191,7 +193,8 @@ template <meta::Described T>
 const Schema& SchemaOf() {
   static const Schema schema = [] {
     Schema s;
-    detail::AddEntries<T, T>(s);
+    const T probe{};
+    detail::AddEntries<T, T>(s, probe);
     return s;
   }();
   return schema;

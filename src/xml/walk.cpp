@@ -10,6 +10,8 @@ namespace vesk::xml::detail {
 
 namespace {
 
+void* FieldOf(void* record, const Slot& slot) { return static_cast<char*>(record) + slot.offset; }
+
 // "xmlns" or "xmlns:...": declares a namespace, never a value.
 bool IsNamespaceDeclaration(const char* name) {
   return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
@@ -30,7 +32,7 @@ class Walker {
     if (!schema.chardata.empty()) {
       const std::string_view text = OwnText(element);
       for (const Slot& s : schema.chardata) {
-        if (!Read(element, s, text, s.locate(record))) return false;
+        if (!Read(element, s, text, FieldOf(record, s))) return false;
       }
     }
     return schema.children.empty() || Children(element, schema.children, record, nullptr);
@@ -63,7 +65,7 @@ class Walker {
   }
 
   bool Fill(pugi::xml_node element, const Slot& slot, void* record, pugi::xml_node path_start) {
-    void* value = slot.locate(record);
+    void* value = FieldOf(record, slot);
     if (slot.append != nullptr) {
       void* last = slot.append(value);
       value = last != nullptr ? last : slot.first(value, RunLength(path_start));
@@ -103,7 +105,7 @@ class Walker {
       const char* local = LocalPart(qualified);
       for (const Attribute& a : wanted) {
         if (!SameLocalName(a.name, local)) continue;
-        Error err = a.slot.read_text(attr.value(), a.slot.locate(record));
+        Error err = a.slot.read_text(attr.value(), FieldOf(record, a.slot));
         if (err.ok()) continue;
         error_ = Error::Wrap("xml: attribute " + std::string(qualified) + " of <" + element.name() + ">: ", err);
         return false;
