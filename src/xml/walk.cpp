@@ -114,20 +114,24 @@ class Walker {
     return true;
   }
 
-  // Text and CDATA directly inside the element, concatenated. Most elements
-  // hold one piece, which is returned without copying.
-  // (A missing first child answers an empty value and no sibling.)
+  // Text and CDATA directly inside the element, concatenated (child
+  // elements add nothing: their value is empty). Most elements hold one
+  // piece, which is returned without copying. A missing first child answers
+  // an empty value and no sibling.
   std::string_view OwnText(pugi::xml_node element) {
     pugi::xml_node n = element.first_child();
-    std::string_view text = n.value();
+    const std::string_view first = n.value();
+    bool joined = false;
     while ((n = n.next_sibling())) {
       const char* piece = n.value();
       if (*piece == '\0') continue;
-      if (text.data() != scratch_.data()) scratch_.assign(text);
+      if (!joined) {
+        scratch_.assign(first);
+        joined = true;
+      }
       scratch_ += piece;
-      text = scratch_;
     }
-    return text;
+    return joined ? std::string_view(scratch_) : first;
   }
 
   std::string scratch_;

@@ -60,6 +60,7 @@ TEST(Values, ElementTextIsTheElementsOwnCharacterData) {
       {"<text>one\r\ntwo\r\n</text>", With(&Scalars::Text, "one\ntwo\n")},
       {"<text>a<![CDATA[<b> & c]]>d</text>", With(&Scalars::Text, "a<b> & cd")},
       {"<text>a<inner>not mine</inner> b<!-- note --> c</text>", With(&Scalars::Text, "a b c")},
+      {"<text> <![CDATA[x]]> <i/> <![CDATA[]]></text>", With(&Scalars::Text, " x  ")},
       {"<text>first</text><text>second</text>", With(&Scalars::Text, "second")},
       {"<text>first</text><text/>", With(&Scalars::Text, "")},
       {"<x:text xmlns:x=\"urn:x\">prefixed</x:text>", With(&Scalars::Text, "prefixed")},
