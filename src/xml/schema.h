@@ -2,14 +2,15 @@
 // its description and shared read-only by every decoding (the static
 // initialisation is thread-safe).
 //
-// Each field becomes a Slot: type-erased functions that find the field in a
-// record (through any embedded bases), append to it when it is a list, and
-// fill one value from text or from an element. Slots are placed in a tree of
-// element local names (Level, Branch), so one walk over an element's
-// children serves all fields, including several fields sharing a path
-// prefix. Descriptions are not recursive, so the table of a record field's
-// type is built before the one that refers to it, and how deep a decoding
-// follows elements is bounded by the types, whatever the input's nesting.
+// Each field becomes a Slot: where the field lies in a record (through any
+// embedded bases) and type-erased functions that append to it when it is a
+// list and fill one value from text or from an element. Slots are placed in
+// a tree of element local names (Level, Branch), so one walk over an
+// element's children serves all fields, including several fields sharing a
+// path prefix. Descriptions are not recursive, so the table of a record
+// field's type is built before the one that refers to it, and how deep a
+// decoding follows elements is bounded by the types, whatever the input's
+// nesting.
 #pragma once
 
 #include <array>
