@@ -46,7 +46,7 @@ int main() {
   constexpr int kRuns = 20;
 
   xml::testing::EnterpriseListAnswer check;
-  if (Error err = xml::DecodeEnvelope(body, check); !err.ok() || check.List.Enterprises->size() != 1000) {
+  if (Error err = xml::DecodeEnvelope(body, check); !err.ok() || check.List.Items->size() != 1000) {
     std::fprintf(stderr, "the page does not decode: %s\n", err.Text().c_str());
     return 1;
   }
@@ -64,7 +64,7 @@ int main() {
     decode.Round(body.size(), kRuns, [&] {
       xml::testing::EnterpriseListAnswer page;
       if (Error err = xml::DecodeEnvelope(body, page)) std::abort();
-      seen += page.List.Enterprises->size();
+      seen += page.List.Items->size();
     });
   }
 

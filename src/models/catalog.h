@@ -193,59 +193,39 @@ constexpr auto describe(meta::Tag<Purpose>) {
                          meta::field("Previous", &T::Previous, "previous"), meta::field("Next", &T::Next, "Next"));
 }
 
-// Pages of the catalog list answers (read from XML only).
-struct BusinessEntitiesList : TotalCountOffset {
-  std::optional<std::vector<BusinessEntity>> BusinessEntities;
+// Pages of the catalog list answers (read from XML only): the paging
+// attributes of the list element and the entries in it. The six page records
+// differ only in their names, given per entry type below.
+template <class T>
+struct PageNames;
+
+template <class T>
+struct CatalogPage : TotalCountOffset {
+  std::optional<std::vector<T>> Items;
 };
-constexpr auto describe(meta::Tag<BusinessEntitiesList>) {
-  using T = BusinessEntitiesList;
-  return meta::record<T>("BusinessEntitiesList", meta::embed<T, TotalCountOffset>("TotalCountOffset"),
-                         meta::field("BusinessEntities", &T::BusinessEntities, "businessEntity"));
+template <class T>
+constexpr auto describe(meta::Tag<CatalogPage<T>>) {
+  using P = CatalogPage<T>;
+  using N = PageNames<T>;
+  return meta::record<P>(N::kRecord, meta::embed<P, TotalCountOffset>("TotalCountOffset"),
+                         meta::field(N::kList, &P::Items, N::kEntries));
 }
 
-struct EnterprisesList : TotalCountOffset {
-  std::optional<std::vector<Enterprise>> Enterprises;
-};
-constexpr auto describe(meta::Tag<EnterprisesList>) {
-  using T = EnterprisesList;
-  return meta::record<T>("EnterprisesList", meta::embed<T, TotalCountOffset>("TotalCountOffset"),
-                         meta::field("Enterprises", &T::Enterprises, "location>enterprise,omitempty"));
-}
+#define VESK_CATALOG_PAGE(Entry, Page, List, Entries)        \
+  template <>                                                \
+  struct PageNames<Entry> {                                  \
+    static constexpr std::string_view kRecord = #Page;       \
+    static constexpr std::string_view kList = #List;         \
+    static constexpr std::string_view kEntries = Entries;    \
+  };                                                         \
+  using Page = CatalogPage<Entry>;
 
-struct CountriesList : TotalCountOffset {
-  std::optional<std::vector<Country>> Countries;
-};
-constexpr auto describe(meta::Tag<CountriesList>) {
-  using T = CountriesList;
-  return meta::record<T>("CountriesList", meta::embed<T, TotalCountOffset>("TotalCountOffset"),
-                         meta::field("Countries", &T::Countries, "country"));
-}
-
-struct RegionsList : TotalCountOffset {
-  std::optional<std::vector<Region>> Regions;
-};
-constexpr auto describe(meta::Tag<RegionsList>) {
-  using T = RegionsList;
-  return meta::record<T>("RegionsList", meta::embed<T, TotalCountOffset>("TotalCountOffset"),
-                         meta::field("Regions", &T::Regions, "region"));
-}
-
-struct UnitsList : TotalCountOffset {
-  std::optional<std::vector<Unit>> Units;
-};
-constexpr auto describe(meta::Tag<UnitsList>) {
-  using T = UnitsList;
-  return meta::record<T>("UnitsList", meta::embed<T, TotalCountOffset>("TotalCountOffset"),
-                         meta::field("Units", &T::Units, "unit"));
-}
-
-struct PurposesList : TotalCountOffset {
-  std::optional<std::vector<Purpose>> Purposes;
-};
-constexpr auto describe(meta::Tag<PurposesList>) {
-  using T = PurposesList;
-  return meta::record<T>("PurposesList", meta::embed<T, TotalCountOffset>("TotalCountOffset"),
-                         meta::field("Purposes", &T::Purposes, "purpose"));
-}
+VESK_CATALOG_PAGE(BusinessEntity, BusinessEntitiesList, BusinessEntities, "businessEntity")
+VESK_CATALOG_PAGE(Enterprise, EnterprisesList, Enterprises, "location>enterprise,omitempty")
+VESK_CATALOG_PAGE(Country, CountriesList, Countries, "country")
+VESK_CATALOG_PAGE(Region, RegionsList, Regions, "region")
+VESK_CATALOG_PAGE(Unit, UnitsList, Units, "unit")
+VESK_CATALOG_PAGE(Purpose, PurposesList, Purposes, "purpose")
+#undef VESK_CATALOG_PAGE
 
 }  // namespace vesk::models

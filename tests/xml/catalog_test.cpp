@@ -89,7 +89,7 @@ TEST(CatalogAnswer, SoapFaultDecodesAsEmptyPage) {
   BusinessEntityListAnswer got;
   Error err = DecodeEnvelope(body, got);
   ASSERT_TRUE(err.ok()) << err.Text();
-  EXPECT_FALSE(got.List.BusinessEntities.has_value());
+  EXPECT_FALSE(got.List.Items.has_value());
   EXPECT_EQ(got.List.Total, 0);
   EXPECT_EQ(got.List.Count, 0);
   EXPECT_EQ(got.List.Offset, 0);
@@ -105,18 +105,18 @@ TEST(CatalogAnswer, EnterprisesAreReadOnlyInsideLocations) {
   EnterpriseListAnswer got;
   Error err = DecodeEnvelope(body, got);
   ASSERT_TRUE(err.ok()) << err.Text();
-  ASSERT_TRUE(got.List.Enterprises.has_value());
-  ASSERT_EQ(got.List.Enterprises->size(), 2u);
-  EXPECT_EQ((*got.List.Enterprises)[0].GUID, "g1");
-  EXPECT_EQ((*got.List.Enterprises)[1].GUID, "g2");
-  EXPECT_EQ((*got.List.Enterprises)[1].Name, "");
+  ASSERT_TRUE(got.List.Items.has_value());
+  ASSERT_EQ(got.List.Items->size(), 2u);
+  EXPECT_EQ((*got.List.Items)[0].GUID, "g1");
+  EXPECT_EQ((*got.List.Items)[1].GUID, "g2");
+  EXPECT_EQ((*got.List.Items)[1].Name, "");
 
   EnterpriseListAnswer none;
   ASSERT_TRUE(DecodeEnvelope(Envelope("<getEnterpriseListResponse><enterpriseList total=\"0\">"
                                       "<location/><location/></enterpriseList></getEnterpriseListResponse>"),
                              none)
                   .ok());
-  EXPECT_FALSE(none.List.Enterprises.has_value());
+  EXPECT_FALSE(none.List.Items.has_value());
 }
 
 TEST(CatalogAnswer, NextIsSpelledPerCatalog) {
@@ -126,17 +126,17 @@ TEST(CatalogAnswer, NextIsSpelledPerCatalog) {
                                       "</purpose></purposeList></getPurposeListResponse>"),
                              purposes)
                   .ok());
-  ASSERT_EQ(purposes.List.Purposes->size(), 1u);
-  EXPECT_EQ(purposes.List.Purposes->front().Next, "upper");
-  EXPECT_EQ(purposes.List.Purposes->front().Previous, "p");
+  ASSERT_EQ(purposes.List.Items->size(), 1u);
+  EXPECT_EQ(purposes.List.Items->front().Next, "upper");
+  EXPECT_EQ(purposes.List.Items->front().Previous, "p");
 
   BusinessEntityListAnswer entities;
   ASSERT_TRUE(DecodeEnvelope(Envelope("<getBusinessEntityListResponse><businessEntityList><businessEntity>" + entry +
                                       "</businessEntity></businessEntityList></getBusinessEntityListResponse>"),
                              entities)
                   .ok());
-  ASSERT_EQ(entities.List.BusinessEntities->size(), 1u);
-  EXPECT_EQ(entities.List.BusinessEntities->front().Next, "lower");
+  ASSERT_EQ(entities.List.Items->size(), 1u);
+  EXPECT_EQ(entities.List.Items->front().Next, "lower");
 }
 
 TEST(CatalogAnswer, UnreadableNumberFailsThePage) {
@@ -158,10 +158,10 @@ TEST(CatalogAnswer, ThousandEntryPage) {
   EXPECT_EQ(got.List.Count, 1000);
   EXPECT_EQ(got.List.Total, 123456);
   EXPECT_EQ(got.List.Offset, 2000);
-  ASSERT_TRUE(got.List.Enterprises.has_value());
-  ASSERT_EQ(got.List.Enterprises->size(), 1000u);
+  ASSERT_TRUE(got.List.Items.has_value());
+  ASSERT_EQ(got.List.Items->size(), 1000u);
   for (int i = 0; i < 1000; ++i) {
-    ExpectSame(ExpectedEnterprise(2000 + i), (*got.List.Enterprises)[i], "Enterprises[" + std::to_string(i) + "]");
+    ExpectSame(ExpectedEnterprise(2000 + i), (*got.List.Items)[i], "Enterprises[" + std::to_string(i) + "]");
     if (::testing::Test::HasFailure()) break;
   }
 }
@@ -183,8 +183,8 @@ TEST(CatalogAnswer, ConcurrentDecodingsAgree) {
   }
   for (size_t t = 0; t < results.size(); ++t) {
     ASSERT_TRUE(errors[t].ok()) << errors[t].Text();
-    ASSERT_EQ(results[t].List.Enterprises->size(), 50u);
-    ExpectSame(ExpectedEnterprise(49), results[t].List.Enterprises->back(), "thread " + std::to_string(t));
+    ASSERT_EQ(results[t].List.Items->size(), 50u);
+    ExpectSame(ExpectedEnterprise(49), results[t].List.Items->back(), "thread " + std::to_string(t));
   }
 }
 
