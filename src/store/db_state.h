@@ -12,6 +12,7 @@
 #include "store/env.h"
 #include "store/format.h"
 #include "store/freelist.h"
+#include "store/page_pool.h"
 
 namespace vesk::store::internal {
 
@@ -39,6 +40,7 @@ struct DBState {
   uint64_t file_size = 0;
   Freelist freelist;
   uint32_t freelist_overflow = 0;  // of the freelist page named by meta
+  PagePool pages;
 };
 
 // Memory of a write transaction.

@@ -24,6 +24,12 @@ Status Errno(const std::string& what, const std::string& path) {
   return Status::IOError(what + " " + path + ": " + std::strerror(errno));
 }
 
+// The most bytes one write call passes. The kernel caches a file in folios as
+// large as the writes that filled them, and every later write into a folio
+// costs in proportion to its size; commits rewrite scattered single pages, so
+// a few long writes early on would make every later commit slower.
+constexpr size_t kWriteChunk = 16384;
+
 class PosixMapping final : public Mapping {
  public:
   PosixMapping(const uint8_t* data, uint64_t size) : Mapping(data, size) {}
@@ -56,12 +62,18 @@ class PosixFile final : public File {
     }
     size_t first = 0;
     while (first < iov.size()) {
-      int n = static_cast<int>(std::min<size_t>(iov.size() - first, IOV_MAX));
-      ssize_t w = pwritev(fd_, &iov[first], n, static_cast<off_t>(offset));
+      // Up to kWriteChunk bytes per call, the last piece cut short if need be.
+      size_t n = 0, bytes = 0;
+      while (first + n < iov.size() && bytes < kWriteChunk && n < IOV_MAX) bytes += iov[first + n++].iov_len;
+      iovec& last = iov[first + n - 1];
+      size_t over = bytes > kWriteChunk ? bytes - kWriteChunk : 0;
+      last.iov_len -= over;
+      ssize_t w = pwritev(fd_, &iov[first], static_cast<int>(n), static_cast<off_t>(offset));
+      last.iov_len += over;
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) return Errno("write", path_);
       offset += static_cast<uint64_t>(w);
-      // Skip what was written; a short write resumes inside a piece.
+      // Skip what was written; the next call resumes inside a piece.
       auto left = static_cast<size_t>(w);
       while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
       if (left > 0) {

@@ -45,8 +45,8 @@ class Freelist {
 bool ReadFreelistPage(const PageSpace& space, uint64_t id, std::vector<uint64_t>* ids,
                       uint32_t* overflow);
 
-// Writes a freelist page image for `ids` into `page`, which holds
-// PagesFor(FreelistSize(ids.size())) zeroed pages.
+// Writes the FreelistSize(ids.size()) bytes of a freelist page image for
+// `ids` into `page`.
 void WriteFreelistPage(uint64_t id, uint32_t overflow, const std::vector<uint64_t>& ids,
                        uint8_t* page);
 

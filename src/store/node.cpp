@@ -172,36 +172,47 @@ void Node::Rebalance() {
   parent_->Rebalance();
 }
 
-Node* Node::SplitTwo(uint64_t page_size) {
-  if (inodes_.size() <= 2 * format::kMinKeysPerPage || Size() <= page_size) return nullptr;
-  // Cut at the first element from the third on that would take the running
-  // size past half a page, leaving at least two elements in the rest.
-  uint64_t size = format::kPageHeaderSize;
-  size_t cut = inodes_.size() - format::kMinKeysPerPage;
-  for (size_t i = 0; i < inodes_.size() - format::kMinKeysPerPage; ++i) {
-    uint64_t el = format::NodeElementSize(inodes_[i].key.size(), inodes_[i].value.size());
-    if (i >= format::kMinKeysPerPage && size + el > page_size / 2) {
-      cut = i;
-      break;
+// A node that does not fit one page is cut at the first element from the
+// third on that would take the running size past half a page, leaving at
+// least two elements in the rest, and the rest is cut again the same way.
+// Answers this node followed by the new siblings.
+std::vector<Node*> Node::Split(uint64_t page_size) {
+  constexpr size_t kMin = format::kMinKeysPerPage;
+  const size_t n = inodes_.size();
+  std::vector<size_t> cuts;  // where each new sibling begins
+  uint64_t rest = Size();
+  for (size_t begin = 0; n - begin > 2 * kMin && rest > page_size; begin = cuts.back()) {
+    uint64_t size = format::kPageHeaderSize;
+    size_t cut = n - kMin;
+    for (size_t i = begin; i < n - kMin; ++i) {
+      uint64_t el = format::NodeElementSize(inodes_[i].key.size(), inodes_[i].value.size());
+      if (i - begin >= kMin && size + el > page_size / 2) {
+        cut = i;
+        break;
+      }
+      size += el;
     }
-    size += el;
+    rest -= size - format::kPageHeaderSize;
+    cuts.push_back(cut);
   }
+  std::vector<Node*> nodes{this};
+  if (cuts.empty()) return nodes;
+
   Tx* tx = bucket_->tx_;
   if (parent_ == nullptr) {
     parent_ = tx->NewNode(bucket_, false);
     parent_->children_.push_back(this);
   }
-  Node* next = tx->NewNode(bucket_, is_leaf_);
-  next->parent_ = parent_;
-  parent_->children_.push_back(next);
-  next->inodes_.assign(inodes_.begin() + static_cast<ptrdiff_t>(cut), inodes_.end());
-  inodes_.resize(cut);
-  return next;
-}
-
-std::vector<Node*> Node::Split(uint64_t page_size) {
-  std::vector<Node*> nodes;
-  for (Node* n = this; n != nullptr; n = n->SplitTwo(page_size)) nodes.push_back(n);
+  cuts.push_back(n);
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+    Node* next = tx->NewNode(bucket_, is_leaf_);
+    next->parent_ = parent_;
+    parent_->children_.push_back(next);
+    next->inodes_.assign(inodes_.begin() + static_cast<ptrdiff_t>(cuts[k]),
+                         inodes_.begin() + static_cast<ptrdiff_t>(cuts[k + 1]));
+    nodes.push_back(next);
+  }
+  inodes_.resize(cuts[0]);
   return nodes;
 }
 
@@ -219,11 +230,9 @@ bool Node::Spill() {
   uint64_t page_size = tx->page_size();
   for (Node* n : Split(page_size)) {
     n->Free();
-    uint64_t pages = format::PagesFor(n->Size(), page_size);
     uint64_t id = 0;
-    uint8_t* buf = tx->Allocate(pages, &id);
+    uint8_t* buf = tx->Allocate(n->Size(), &id, &n->overflow_);
     n->pgid_ = id;
-    n->overflow_ = static_cast<uint32_t>(pages - 1);
     n->Write(buf, id, n->overflow_);
     n->spilled_ = true;
     if (n->parent_ != nullptr) {

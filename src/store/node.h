@@ -66,7 +66,6 @@ class Node {
   void RemoveChild(const Node* child);
   void Adopt(std::vector<Inode>& inodes);
   std::vector<Node*> Split(uint64_t page_size);
-  Node* SplitTwo(uint64_t page_size);
 
   Bucket* bucket_;
   bool is_leaf_;

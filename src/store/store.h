@@ -201,7 +201,7 @@ class Tx {
   uint32_t page_size() const { return static_cast<uint32_t>(space_.page_size); }
   internal::Node* NewNode(Bucket* bucket, bool is_leaf);
   std::string_view Save(std::string_view bytes);
-  uint8_t* Allocate(uint64_t pages, uint64_t* pgid);
+  uint8_t* Allocate(uint64_t size, uint64_t* pgid, uint32_t* overflow);
   void Free(uint64_t pgid, uint32_t overflow);
   Status WriteChanges();
   Status WriteFreelist();

@@ -76,14 +76,20 @@ Node* Tx::NewNode(Bucket* bucket, bool is_leaf) {
 
 std::string_view Tx::Save(std::string_view bytes) { return w_->arena.Save(bytes); }
 
-uint8_t* Tx::Allocate(uint64_t pages, uint64_t* pgid) {
+// A buffer for a page image of `size` bytes at newly allocated pages, the
+// bytes past the image zeroed.
+uint8_t* Tx::Allocate(uint64_t size, uint64_t* pgid, uint32_t* overflow) {
+  uint64_t pages = format::PagesFor(size, page_size());
   uint64_t id = w_->freelist.Allocate(pages);
   if (id == 0) {
     id = meta_.pgid;
     meta_.pgid += pages;
   }
-  w_->dirty.push_back({id, pages, std::make_unique<uint8_t[]>(pages * page_size())});
+  std::unique_ptr<uint8_t[]> buf = db_->pages.Take(pages, page_size());
+  std::memset(buf.get() + size, 0, pages * page_size() - size);
+  w_->dirty.push_back({id, pages, std::move(buf)});
   *pgid = id;
+  *overflow = static_cast<uint32_t>(pages - 1);
   return w_->dirty.back().data.get();
 }
 
@@ -122,10 +128,8 @@ Status Tx::WriteChanges() {
 
 Status Tx::WriteFreelist() {
   Free(meta_.freelist, db_->freelist_overflow);
-  uint64_t pages = format::PagesFor(format::FreelistSize(w_->freelist.size()), page_size());
   uint64_t id = 0;
-  uint8_t* buf = Allocate(pages, &id);
-  w_->freelist_overflow = static_cast<uint32_t>(pages - 1);
+  uint8_t* buf = Allocate(format::FreelistSize(w_->freelist.size()), &id, &w_->freelist_overflow);
   internal::WriteFreelistPage(id, w_->freelist_overflow, w_->freelist.All(), buf);
   meta_.freelist = id;
   return Status::OK();
@@ -197,6 +201,7 @@ void Tx::End(bool committed, std::shared_ptr<const Mapping> grown) {
   closed_ = true;
   internal::DBState& db = *db_;
   if (writable_) {
+    for (internal::DirtyPage& d : w_->dirty) db.pages.Give(std::move(d.data), d.pages, page_size());
     if (committed) {
       db.freelist = std::move(w_->freelist);
       db.freelist_overflow = w_->freelist_overflow;
