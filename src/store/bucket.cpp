@@ -140,7 +140,7 @@ Status Bucket::Put(std::string_view key, std::string_view value) {
   std::string_view stored_key = found ? c.key() : tx_->Save(key);
   Node* leaf = c.LeafNode();
   if (leaf == nullptr) return tx_->error_;
-  leaf->Put(stored_key, stored_key, tx_->Save(value), 0, 0);
+  leaf->Set(c.leaf_index(), !found, {0, 0, stored_key, tx_->Save(value)});
   return Status::OK();
 }
 
@@ -153,7 +153,7 @@ Status Bucket::Delete(std::string_view key) {
   if (c.IsBucket()) return Status::IncompatibleValue();
   Node* leaf = c.LeafNode();
   if (leaf == nullptr) return tx_->error_;
-  leaf->Del(key);
+  leaf->Remove(c.leaf_index());
   return Status::OK();
 }
 
@@ -202,7 +202,7 @@ Status Bucket::CreateBucket(std::string_view name, Bucket** out) {
   std::string_view key = tx_->Save(name);
   Node* leaf = c.LeafNode();
   if (leaf == nullptr) return tx_->error_;
-  leaf->Put(key, key, value, 0, format::kBucketLeafFlag);
+  leaf->Set(c.leaf_index(), true, {format::kBucketLeafFlag, 0, key, value});
   Bucket* b = GetBucket(name);
   if (b == nullptr) return tx_->error_;
   if (out != nullptr) *out = b;
@@ -243,7 +243,7 @@ Status Bucket::DeleteBucket(std::string_view name) {
   // still stands on the name.
   Node* leaf = c.LeafNode();
   if (leaf == nullptr) return tx_->error_;
-  leaf->Del(name);
+  leaf->Remove(c.leaf_index());
   return Status::OK();
 }
 
@@ -359,7 +359,7 @@ Status Bucket::Spill() {
     }
     Node* leaf = c.LeafNode();
     if (leaf == nullptr) return tx_->error_;
-    leaf->Put(name, name, value, 0, format::kBucketLeafFlag);
+    leaf->Set(c.leaf_index(), false, {format::kBucketLeafFlag, 0, name, value});
   }
   if (root_node_ == nullptr) return Status::OK();
   if (!root_node_->Spill()) return tx_->error_;

@@ -101,6 +101,7 @@ bool Cursor::Search(std::string_view key, uint64_t pgid) {
     // Lower bound over the elements.
     uint32_t lo = 0, hi = r.count();
     internal::Elem e;
+    if (r.node != nullptr) lo = hi = static_cast<uint32_t>(r.node->Find(key));
     while (lo < hi) {
       uint32_t mid = lo + (hi - lo) / 2;
       r.index = mid;

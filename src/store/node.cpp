@@ -66,15 +66,23 @@ size_t Node::Find(std::string_view key) const {
 void Node::Put(std::string_view old_key, std::string_view new_key, std::string_view value,
                uint64_t pgid, uint32_t flags) {
   size_t i = Find(old_key);
-  if (i == inodes_.size() || inodes_[i].key != old_key) {
-    inodes_.insert(inodes_.begin() + static_cast<ptrdiff_t>(i), Inode{});
+  Set(i, i == inodes_.size() || inodes_[i].key != old_key, {flags, pgid, new_key, value});
+}
+
+void Node::Set(size_t i, bool insert, const Inode& in) {
+  if (insert) {
+    inodes_.insert(inodes_.begin() + static_cast<ptrdiff_t>(i), in);
+  } else {
+    inodes_[i] = in;
   }
-  inodes_[i] = {flags, pgid, new_key, value};
 }
 
 void Node::Del(std::string_view key) {
   size_t i = Find(key);
-  if (i == inodes_.size() || inodes_[i].key != key) return;
+  if (i < inodes_.size() && inodes_[i].key == key) Remove(i);
+}
+
+void Node::Remove(size_t i) {
   inodes_.erase(inodes_.begin() + static_cast<ptrdiff_t>(i));
   unbalanced_ = true;
 }

@@ -39,7 +39,11 @@ class Node {
   // Replaces the element at old_key (or inserts one) with the given content.
   void Put(std::string_view old_key, std::string_view new_key, std::string_view value,
            uint64_t pgid, uint32_t flags);
+  // Element i becomes `in`; with `insert`, `in` goes in before element i.
+  void Set(size_t i, bool insert, const Inode& in);
   void Del(std::string_view key);
+  void Remove(size_t i);
+  size_t Find(std::string_view key) const;  // lower bound
   Node* ChildAt(size_t index);
 
   // Commit steps, see Bucket::Rebalance and Bucket::Spill.
@@ -61,7 +65,6 @@ class Node {
  private:
   friend class vesk::store::Bucket;
 
-  size_t Find(std::string_view key) const;  // lower bound
   size_t ChildIndex(const Node* child) const;
   void RemoveChild(const Node* child);
   void Adopt(std::vector<Inode>& inodes);

@@ -69,7 +69,8 @@ class Cursor {
 
  private:
   friend class Bucket;
-  explicit Cursor(Bucket* bucket) : bucket_(bucket) {}
+  // Room for the path of any tree short of a huge one, taken at once.
+  explicit Cursor(Bucket* bucket) : bucket_(bucket) { stack_.reserve(8); }
 
   // One level of the path from the bucket root: a page, or its node when the
   // write transaction has changed it.
@@ -94,8 +95,10 @@ class Cursor {
     valid_ = false;
     cur_ = {};
   }
-  // The leaf node under the cursor, created from its page when needed.
+  // The leaf node under the cursor, created from its page when needed, and
+  // the cursor's index in it.
   internal::Node* LeafNode();
+  uint32_t leaf_index() const { return stack_.back().index; }
 
   Bucket* bucket_;
   std::vector<Ref> stack_;

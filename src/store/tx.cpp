@@ -129,8 +129,13 @@ Status Tx::WriteChanges() {
 Status Tx::WriteFreelist() {
   Free(meta_.freelist, db_->freelist_overflow);
   uint64_t id = 0;
-  uint8_t* buf = Allocate(format::FreelistSize(w_->freelist.size()), &id, &w_->freelist_overflow);
-  internal::WriteFreelistPage(id, w_->freelist_overflow, w_->freelist.All(), buf);
+  uint64_t size = format::FreelistSize(w_->freelist.size());
+  uint8_t* buf = Allocate(size, &id, &w_->freelist_overflow);
+  // The pages just taken left the list, so the image may come out shorter.
+  std::vector<uint64_t> ids = w_->freelist.All();
+  uint64_t used = format::FreelistSize(ids.size());
+  std::memset(buf + used, 0, size - used);
+  internal::WriteFreelistPage(id, w_->freelist_overflow, ids, buf);
   meta_.freelist = id;
   return Status::OK();
 }

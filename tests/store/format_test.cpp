@@ -234,6 +234,69 @@ TEST_F(StoreFormat, PendingPagesAreNotReusedWhileAnOlderReaderIsOpen) {
   EXPECT_EQ(pgid(), settled);  // freed pages are handed out again
 }
 
+// Bytes of a branch, leaf or freelist image at page `id` of the file.
+uint64_t ImageSize(const std::string& file, uint64_t at, const format::PageHeader& h) {
+  if (h.flags == format::kFreelistPage) {
+    uint64_t n = h.count == format::kFreelistCountOverflow ? At<uint64_t>(file, at + 16) : h.count;
+    return format::FreelistSize(n);
+  }
+  uint64_t size = format::kPageHeaderSize + format::kElementSize * h.count;
+  for (uint64_t i = 0; i < h.count; ++i) {
+    uint64_t e = at + format::kPageHeaderSize + format::kElementSize * i;
+    size += h.flags == format::kLeafPage ? At<uint32_t>(file, e + 8) + At<uint32_t>(file, e + 12)
+                                         : At<uint32_t>(file, e + 4);
+  }
+  return size;
+}
+
+// Page buffers are reused between commits, and a freelist image may end up
+// shorter than the pages taken for it; neither may leave old bytes behind.
+TEST_F(StoreFormat, BytesPastAPageImageAreZero) {
+  auto db = OpenOrDie(path_);
+  auto change = [&](int from, int to, bool put) {
+    ASSERT_TRUE(db->Update([&](Tx& tx) {
+                  Bucket* b = nullptr;
+                  if (Status s = tx.CreateBucketIfNotExists("b", &b); !s.ok()) return s;
+                  for (int i = from; i < to; ++i) {
+                    std::string key = "key" + std::to_string(i * 7919 % 2000);
+                    Status s = put ? b->Put(key, std::string(300 + i % 50, 'a' + i % 26)) : b->Delete(key);
+                    if (!s.ok()) return s;
+                  }
+                  return Status::OK();
+                }).ok());
+  };
+  for (int i = 0; i < 2000; i += 500) change(i, i + 500, true);
+  std::unique_ptr<Tx> reader;  // keeps the freed pages listed
+  ASSERT_TRUE(db->Begin(false, &reader).ok());
+  change(0, 1500, false);
+  reader.reset();
+  for (int i = 0; i < 30; ++i) change(50 * i, 50 * i + 50, true);
+  const uint64_t page = db->page_size();
+  ASSERT_TRUE(db->Close().ok());
+
+  std::string file = ReadFileBytes(path_);
+  uint64_t pgid = std::max(At<uint64_t>(file, 16 + 40), At<uint64_t>(file, page + 16 + 40));
+  uint64_t images = 0;
+  for (uint64_t id = 2; id < pgid;) {
+    auto h = At<format::PageHeader>(file, id * page);
+    bool image = h.id == id && (h.flags == format::kLeafPage || h.flags == format::kBranchPage ||
+                                h.flags == format::kFreelistPage);
+    if (!image) {
+      ++id;
+      continue;
+    }
+    ++images;
+    uint64_t end = (id + h.overflow + 1) * page;
+    uint64_t at = id * page + ImageSize(file, id * page, h);
+    ASSERT_LE(at, end) << "page " << id;
+    uint64_t nonzero = file.find_first_not_of('\0', at);
+    EXPECT_TRUE(nonzero == std::string::npos || nonzero >= end)
+        << "page " << id << " (flags " << h.flags << "): byte " << nonzero - id * page;
+    id += h.overflow + 1;
+  }
+  EXPECT_GT(images, 100u);
+}
+
 TEST_F(StoreFormat, SecondOpenerWaitsForTheLockAndTheLockFileGoesAway) {
   auto db = OpenOrDie(path_);
   EXPECT_TRUE(std::filesystem::exists(path_ + ".lock"));
