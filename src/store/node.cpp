@@ -10,6 +10,7 @@ bool Node::Read(const PageRef& page, uint64_t pgid) {
   is_leaf_ = page.is_leaf();
   pgid_ = pgid;
   overflow_ = pgid == 0 ? 0 : page.overflow;
+  inodes_.reserve(page.count + 1);  // room for the one insert most changes make
   inodes_.resize(page.count);
   for (uint32_t i = 0; i < page.count; ++i) {
     Elem e;
@@ -183,7 +184,7 @@ void Node::Rebalance() {
 // A node that does not fit one page is cut at the first element from the
 // third on that would take the running size past half a page, leaving at
 // least two elements in the rest, and the rest is cut again the same way.
-// Answers this node followed by the new siblings.
+// Answers the new siblings, in order.
 std::vector<Node*> Node::Split(uint64_t page_size) {
   constexpr size_t kMin = format::kMinKeysPerPage;
   const size_t n = inodes_.size();
@@ -203,8 +204,8 @@ std::vector<Node*> Node::Split(uint64_t page_size) {
     rest -= size - format::kPageHeaderSize;
     cuts.push_back(cut);
   }
-  std::vector<Node*> nodes{this};
-  if (cuts.empty()) return nodes;
+  std::vector<Node*> siblings;
+  if (cuts.empty()) return siblings;
 
   Tx* tx = bucket_->tx_;
   if (parent_ == nullptr) {
@@ -218,10 +219,10 @@ std::vector<Node*> Node::Split(uint64_t page_size) {
     parent_->children_.push_back(next);
     next->inodes_.assign(inodes_.begin() + static_cast<ptrdiff_t>(cuts[k]),
                          inodes_.begin() + static_cast<ptrdiff_t>(cuts[k + 1]));
-    nodes.push_back(next);
+    siblings.push_back(next);
   }
   inodes_.resize(cuts[0]);
-  return nodes;
+  return siblings;
 }
 
 // Children first, so that a parent learns its children's new page numbers and
@@ -235,23 +236,27 @@ bool Node::Spill() {
   }
   children_.clear();
 
-  uint64_t page_size = tx->page_size();
-  for (Node* n : Split(page_size)) {
-    n->Free();
-    uint64_t id = 0;
-    uint8_t* buf = tx->Allocate(n->Size(), &id, &n->overflow_);
-    n->pgid_ = id;
-    n->Write(buf, id, n->overflow_);
-    n->spilled_ = true;
-    if (n->parent_ != nullptr) {
-      std::string_view first = n->inodes_[0].key;
-      n->parent_->Put(n->key_.empty() ? first : n->key_, first, {}, id, 0);
-      n->key_ = first;
-    }
-  }
+  std::vector<Node*> siblings = Split(tx->page_size());
+  WriteToNewPages();
+  for (Node* n : siblings) n->WriteToNewPages();
   // A root that split got a new parent, which nobody else will spill.
   if (parent_ != nullptr && parent_->pgid_ == 0) return parent_->Spill();
   return true;
+}
+
+// Frees the old pages, writes this node to new ones, and tells the parent.
+void Node::WriteToNewPages() {
+  Free();
+  uint64_t id = 0;
+  uint8_t* buf = bucket_->tx_->Allocate(Size(), &id, &overflow_);
+  pgid_ = id;
+  Write(buf, id, overflow_);
+  spilled_ = true;
+  if (parent_ != nullptr) {
+    std::string_view first = inodes_[0].key;
+    parent_->Put(key_.empty() ? first : key_, first, {}, id, 0);
+    key_ = first;
+  }
 }
 
 }  // namespace vesk::store::internal

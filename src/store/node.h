@@ -69,6 +69,7 @@ class Node {
   void RemoveChild(const Node* child);
   void Adopt(std::vector<Inode>& inodes);
   std::vector<Node*> Split(uint64_t page_size);
+  void WriteToNewPages();
 
   Bucket* bucket_;
   bool is_leaf_;
