@@ -235,11 +235,16 @@ uint64_t ProcField(const char* file, const char* field) {
   return 0;
 }
 
-double CpuSeconds() {
+struct CpuTime {
+  double user = 0;
+  double system = 0;
+};
+
+CpuTime CpuNow() {
   rusage u;
   getrusage(RUSAGE_SELF, &u);
   auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return s(u.ru_utime) + s(u.ru_stime);
+  return {s(u.ru_utime), s(u.ru_stime)};
 }
 
 struct LoadResult {
@@ -249,6 +254,7 @@ struct LoadResult {
   uint64_t file_bytes = 0;
   uint64_t written = 0;  // bytes passed to write calls during the load
   double cpu_seconds = 0;  // user and system time of the load
+  double sys_seconds = 0;  // the system part of it: page cache, writeback, faults
 };
 
 // Bulk-loads in a child process so that its peak memory is the load's own.
@@ -263,11 +269,13 @@ LoadResult LoadInChild(int which, const std::string& dir, size_t n, bool ascendi
     uint64_t written = ProcField("/proc/self/io", "wchar:");
     {
       auto e = MakeEngine(which, dir);
-      double cpu0 = CpuSeconds();
+      CpuTime cpu0 = CpuNow();
       auto start = Clock::now();
       for (size_t i = 0; i < n; i += kBatch) e->PutBatch(d, i, std::min(n, i + kBatch));
       r.seconds = Seconds(start);
-      r.cpu_seconds = CpuSeconds() - cpu0;
+      CpuTime cpu1 = CpuNow();
+      r.sys_seconds = cpu1.system - cpu0.system;
+      r.cpu_seconds = cpu1.user - cpu0.user + r.sys_seconds;
       r.peak_kb = ProcField("/proc/self/status", "VmHWM:");
       r.written = ProcField("/proc/self/io", "wchar:") - written;
       r.file_bytes = std::filesystem::file_size(e->file());
@@ -372,6 +380,7 @@ int main(int argc, char** argv) {
   Row("bulk load, random keys", mb / rnd[0].seconds, mb / rnd[1].seconds, "MB/s", ">= 0.7x");
   Row("  bytes written by the random load", rnd[0].written / 1e6, rnd[1].written / 1e6, "MB", "");
   Row("  CPU time of the random load", rnd[0].cpu_seconds, rnd[1].cpu_seconds, "s", "(the rest is waiting for the disk)");
+  Row("    of which system time", rnd[0].sys_seconds, rnd[1].sys_seconds, "s", "");
   Row("  CPU time of the ascending load", asc[0].cpu_seconds, asc[1].cpu_seconds, "s", "");
 
   // 3 and 4. Reads over the random load.
