@@ -105,7 +105,10 @@ void DumpEntries(Cursor c, const std::function<Bucket*(std::string_view)>& neste
     if (b == nullptr) return;
     DumpEntries(b->NewCursor(), [b](std::string_view k) { return b->GetBucket(k); }, depth + 1, out);
   }
-  if (!first) out.buf() += "\n" + std::string(2 * static_cast<size_t>(depth), ' ');
+  if (!first) {
+    out.buf() += '\n';
+    out.buf().append(2 * static_cast<size_t>(depth), ' ');
+  }
   out.buf() += "}";
 }
 
