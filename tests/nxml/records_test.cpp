@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "models/requests.h"
+#include "nxml/golden_cases.h"
 #include "nxml/nxml.h"
 
 namespace vesk::nxml::recordcases {
@@ -46,31 +47,13 @@ namespace {
 
 using namespace models;
 
-struct Case {
-  const char* name;
-  std::function<Result<std::string>()> write;
-  std::string want;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using testing::Case;
+using testing::Compact;
+using testing::Indented;
 
 class PrefixedRecords : public ::testing::TestWithParam<Case> {};
 
-TEST_P(PrefixedRecords, WritesExactly) {
-  Result<std::string> out = GetParam().write();
-  ASSERT_TRUE(out.ok()) << out.error().Text();
-  EXPECT_EQ(*out, GetParam().want);
-}
-
-template <class T>
-std::function<Result<std::string>()> Compact(T v) {
-  return [v] { return MarshalIndent(v, "", ""); };
-}
-
-template <class T>
-std::function<Result<std::string>()> Indented(T v) {
-  return [v] { return MarshalIndent(v, "", "  "); };
-}
+TEST_P(PrefixedRecords, WritesExactly) { testing::ExpectWritten(GetParam()); }
 
 incoming::AccompanyingForms Forms(std::string issue_number) {
   incoming::AccompanyingForms f;

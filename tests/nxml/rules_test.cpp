@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nxml/golden_cases.h"
 #include "nxml/nxml.h"
 
 namespace vesk::nxml::rulecases {
@@ -112,31 +113,13 @@ constexpr auto describe(meta::Tag<Outer>) {
 
 namespace {
 
-struct Case {
-  const char* name;
-  std::function<Result<std::string>()> write;
-  std::string want;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using testing::Case;
+using testing::Compact;
+using testing::Indented;
 
 class WritingRules : public ::testing::TestWithParam<Case> {};
 
-TEST_P(WritingRules, WritesExactly) {
-  Result<std::string> out = GetParam().write();
-  ASSERT_TRUE(out.ok()) << out.error().Text();
-  EXPECT_EQ(*out, GetParam().want);
-}
-
-template <class T>
-std::function<Result<std::string>()> Compact(T v) {
-  return [v] { return MarshalIndent(v, "", ""); };
-}
-
-template <class T>
-std::function<Result<std::string>()> Indented(T v) {
-  return [v] { return MarshalIndent(v, "", "  "); };
-}
+TEST_P(WritingRules, WritesExactly) { testing::ExpectWritten(GetParam()); }
 
 std::optional<std::vector<uint8_t>> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
