@@ -61,15 +61,4 @@ void Unreadable(const http::Request& req, http::Response& res, const Error& err)
   JSON(req, res, 422, err.Text());
 }
 
-Error BindBody(const http::Request& req, std::string_view& json_text) {
-  std::string_view type = req.Header("Content-Type");
-  type = type.substr(0, type.find(';'));
-  while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
-  if (type != "application/json") {
-    return Error::New("unsupported media type: \"" + std::string(type) + "\", send the body as application/json");
-  }
-  json_text = req.body;
-  return Error();
-}
-
 }  // namespace vesk::rest

@@ -57,13 +57,4 @@ void Fail(const http::Request& req, http::Response& res, const Error& err);
 // 422 with the reading error's text as a bare JSON string.
 void Unreadable(const http::Request& req, http::Response& res, const Error& err);
 
-// Reads the request body into value by its content type.
-Error BindBody(const http::Request& req, std::string_view& json_text);
-template <class T>
-Error Bind(const http::Request& req, T& value) {
-  std::string_view text;
-  if (Error err = BindBody(req, text)) return err;
-  return json::Unmarshal(text, value);
-}
-
 }  // namespace vesk::rest

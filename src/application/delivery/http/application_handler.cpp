@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "rest/bind.h"
 #include "rest/respond.h"
 #include "rest/route.h"
 

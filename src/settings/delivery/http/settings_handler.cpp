@@ -1,6 +1,7 @@
 #include "settings/delivery/http/settings_handler.h"
 
 #include "log/log.h"
+#include "rest/bind.h"
 #include "rest/respond.h"
 #include "rest/route.h"
 
