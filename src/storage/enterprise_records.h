@@ -65,13 +65,7 @@ class EnterpriseRecords {
   }
 
   Result<T> Get(std::string_view guid, std::string_view key) const {
-    Result<T> out = Error();
-    Error err = View(db_, [&](store::Tx& tx) {
-      out = Get(tx, guid, key);
-      return out.error();
-    });
-    if (err) return err;
-    return out;
+    return ViewResult<T>(db_, [&](store::Tx& tx) { return Get(tx, guid, key); });
   }
 
   // Key order; a value that does not decode ends the list early.

@@ -18,6 +18,18 @@ Error StatusError(const store::Status& s);
 
 // Runs fn in a read transaction; its error, or the store's, is returned.
 Error View(store::DB& db, const std::function<Error(store::Tx&)>& fn);
+// Runs fn, which answers a value or an error, in a read transaction.
+template <class T, class Fn>
+Result<T> ViewResult(store::DB& db, Fn fn) {
+  Result<T> out = Error();
+  Error err = View(db, [&](store::Tx& tx) {
+    out = fn(tx);
+    return out.error();
+  });
+  if (err) return err;
+  return out;
+}
+
 // Runs fn in a write transaction and commits when fn succeeds; a failed fn
 // or commit leaves the file as it was.
 Error Update(store::DB& db, const std::function<Error(store::Tx&)>& fn);

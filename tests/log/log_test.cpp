@@ -31,15 +31,7 @@ class Captured {
     SetOutput(stderr, false);
     std::fclose(file_);
   }
-  std::string Text() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string s;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) s.append(buf, n);
-    return s;
-  }
+  std::string Text() { return testing::ReadAll(file_); }
 
  private:
   std::FILE* file_;

@@ -8,6 +8,17 @@
 
 namespace vesk::testing {
 
+// Everything in the file from its start.
+inline std::string ReadAll(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) s.append(buf, n);
+  return s;
+}
+
 class CapturedStderr {
  public:
   CapturedStderr() : file_(std::tmpfile()) {
@@ -22,12 +33,7 @@ class CapturedStderr {
   // Everything written so far; standard error is back to normal afterwards.
   std::string Text() {
     Restore();
-    std::rewind(file_);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) s.append(buf, n);
-    return s;
+    return ReadAll(file_);
   }
 
  private:

@@ -72,13 +72,7 @@ Result<std::vector<models::Application>> ApplicationRepository::GetByStatus(cons
 }
 
 Result<models::Application> ApplicationRepository::GetByID(const std::string& id) {
-  Result<models::Application> out = Error();
-  Error err = storage::View(db_, [&](store::Tx& tx) {
-    out = Get(tx, id);
-    return out.error();
-  });
-  if (err) return err;
-  return out;
+  return storage::ViewResult<models::Application>(db_, [&](store::Tx& tx) { return Get(tx, id); });
 }
 
 Result<models::Application> ApplicationRepository::GetByIDWithTx(const std::string& id, store::Tx& tx) {

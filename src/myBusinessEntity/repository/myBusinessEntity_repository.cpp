@@ -73,13 +73,7 @@ Error MyBusinessEntityRepository::StoreWithTx(const models::MyBusinessEntity& be
 }
 
 Result<models::MyBusinessEntity> MyBusinessEntityRepository::FetchByGUID(const std::string& guid) {
-  Result<models::MyBusinessEntity> out = Error();
-  Error err = storage::View(db_, [&](store::Tx& tx) {
-    out = Get(tx, guid);
-    return out.error();
-  });
-  if (err) return err;
-  return out;
+  return storage::ViewResult<models::MyBusinessEntity>(db_, [&](store::Tx& tx) { return Get(tx, guid); });
 }
 
 Result<models::MyBusinessEntity> MyBusinessEntityRepository::FetchByGUIDWithTx(const std::string& guid,
