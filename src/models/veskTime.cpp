@@ -115,17 +115,13 @@ struct Fields {
   int32_t off = 0;
 };
 
-// Date and clock, then an optional fraction. The hour takes one or two
-// digits when lenient_hour (the service form), exactly two otherwise.
-bool ScanDateTime(Scan& sc, Fields& f, bool lenient_hour) {
+// Date and clock with two-digit fields, then an optional fraction.
+bool ScanDateTime(Scan& sc, Fields& f) {
   if (!(sc.Digits(4, f.year) && sc.Lit('-') && sc.Digits(2, f.month) && sc.Lit('-') &&
         sc.Digits(2, f.day) && sc.Lit('T'))) {
     return false;
   }
-  if (!sc.Digits(2, f.hour)) {
-    if (!lenient_hour || !sc.Digits(1, f.hour)) return false;
-  }
-  if (!(sc.Lit(':') && sc.Digits(2, f.minute) && sc.Lit(':') && sc.Digits(2, f.second))) return false;
+  if (!(sc.Digits(2, f.hour) && sc.Lit(':') && sc.Digits(2, f.minute) && sc.Lit(':') && sc.Digits(2, f.second))) return false;
   if (sc.i + 1 < sc.s.size() && sc.s[sc.i] == '.' && sc.s[sc.i + 1] >= '0' && sc.s[sc.i + 1] <= '9') {
     ++sc.i;
     int64_t scale = 100000000;
@@ -258,7 +254,7 @@ Error VeskTime::AppendRFC3339Nano(std::string& out) const {
 Result<VeskTime> VeskTime::ParseRFC3339(std::string_view text) {
   Scan sc{text};
   Fields f;
-  if (!ScanDateTime(sc, f, false)) return ParseError(text, "not in RFC 3339 form");
+  if (!ScanDateTime(sc, f)) return ParseError(text, "not in RFC 3339 form");
   if (!sc.Lit('Z') && !ScanNumericOffset(sc, f)) return ParseError(text, "bad zone offset");
   if (sc.i != text.size()) return ParseError(text, "extra text after the time");
   return Finish(text, f);
@@ -267,7 +263,7 @@ Result<VeskTime> VeskTime::ParseRFC3339(std::string_view text) {
 Result<VeskTime> VeskTime::ParseService(std::string_view text) {
   Scan sc{text};
   Fields f;
-  if (!ScanDateTime(sc, f, true)) return ParseError(text, "not in the service time form");
+  if (!ScanDateTime(sc, f)) return ParseError(text, "not in the service time form");
   if (!ScanNumericOffset(sc, f)) return ParseError(text, "bad zone offset");
   if (sc.i != text.size()) return ParseError(text, "extra text after the time");
   return Finish(text, f);
