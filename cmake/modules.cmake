@@ -4,7 +4,7 @@ set(VESK_MODULES
   base
   log
   store
-  storage
+  persistence
   models
   json
   xml

@@ -13,7 +13,7 @@
 #include "middleware/auth.h"
 #include "middleware/cors.h"
 #include "rest/respond.h"
-#include "storage/files.h"
+#include "persistence/files.h"
 
 namespace vesk {
 namespace {
@@ -43,9 +43,9 @@ models::BusinessEntity Entity(int i) {
 }
 
 int Fill(const std::string& dir, int n) {
-  auto files = storage::OpenStoreFiles(dir);
+  auto files = persistence::OpenStoreFiles(dir);
   if (!files.ok()) return std::fprintf(stderr, "%s\n", files.error().Text().c_str()), 1;
-  auto repo = catalog::BusinessEntityRepository::New(*(*files)->catalog, catalog::kBusinessEntityNames);
+  auto repo = catalog::BusinessEntityRepository::New(*(*files)->catalog);
   if (!repo.ok()) return std::fprintf(stderr, "%s\n", repo.error().Text().c_str()), 1;
   std::vector<models::BusinessEntity> batch;
   for (int i = 0; i < n; ++i) {
@@ -60,9 +60,9 @@ int Fill(const std::string& dir, int n) {
 }
 
 int Serve(const std::string& dir, const std::string& port) {
-  auto files = storage::OpenStoreFiles(dir);
+  auto files = persistence::OpenStoreFiles(dir);
   if (!files.ok()) return std::fprintf(stderr, "%s\n", files.error().Text().c_str()), 1;
-  auto repo = catalog::BusinessEntityRepository::New(*(*files)->catalog, catalog::kBusinessEntityNames);
+  auto repo = catalog::BusinessEntityRepository::New(*(*files)->catalog);
   if (!repo.ok()) return 1;
   http::Server server;
   server.Use(middleware::CORS());
@@ -71,7 +71,7 @@ int Serve(const std::string& dir, const std::string& port) {
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
   auto r = repo.value();
   server.Handle("GET", "/businessEntities", [r](http::Request&, http::Response& res) {
-    storage::Blob blob = r->FetchAllBlob().value();
+    persistence::Blob blob = r->FetchAllBlob().value();
     rest::JSONBlob(res, 200, std::move(blob.parts), std::move(blob.keep));
   });
   std::string failure = server.ListenAndServe(port);

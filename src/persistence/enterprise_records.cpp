@@ -1,6 +1,6 @@
-#include "storage/enterprise_records.h"
+#include "persistence/enterprise_records.h"
 
-namespace vesk::storage {
+namespace vesk::persistence {
 
 Result<store::Bucket*> EnterpriseBucket(store::Tx& tx, std::string_view guid, std::string_view suffix) {
   std::string name(guid);
@@ -10,4 +10,4 @@ Result<store::Bucket*> EnterpriseBucket(store::Tx& tx, std::string_view guid, st
                     "\" not found");
 }
 
-}  // namespace vesk::storage
+}  // namespace vesk::persistence

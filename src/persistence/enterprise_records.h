@@ -13,10 +13,10 @@
 #include "json/json.h"
 #include "log/log.h"
 #include "models/errors.h"
-#include "storage/storage.h"
-#include "storage/values.h"
+#include "persistence/transactions.h"
+#include "persistence/values.h"
 
-namespace vesk::storage {
+namespace vesk::persistence {
 
 inline constexpr std::string_view kVetDocumentsSuffix = "-vetdocuments";
 inline constexpr std::string_view kStockEntriesSuffix = "-stockentries";
@@ -115,4 +115,4 @@ class EnterpriseRecords {
   Field owner_;
 };
 
-}  // namespace vesk::storage
+}  // namespace vesk::persistence

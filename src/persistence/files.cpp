@@ -1,8 +1,8 @@
-#include "storage/files.h"
+#include "persistence/files.h"
 
-#include "storage/storage.h"
+#include "persistence/transactions.h"
 
-namespace vesk::storage {
+namespace vesk::persistence {
 
 void StoreFiles::Close() {
   for (std::unique_ptr<store::DB>* db : {&catalog, &vesk, &settings}) {
@@ -25,4 +25,4 @@ Result<std::shared_ptr<StoreFiles>> OpenStoreFiles(const std::string& dir) {
   return files;
 }
 
-}  // namespace vesk::storage
+}  // namespace vesk::persistence

@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "store/store.h"
 
-namespace vesk::storage {
+namespace vesk::persistence {
 
 struct StoreFiles {
   std::unique_ptr<store::DB> catalog;   // "catalog.db": the six catalogs and their sync times
@@ -24,4 +24,4 @@ struct StoreFiles {
 // and the store's error text is returned.
 Result<std::shared_ptr<StoreFiles>> OpenStoreFiles(const std::string& dir);
 
-}  // namespace vesk::storage
+}  // namespace vesk::persistence

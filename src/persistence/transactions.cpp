@@ -1,6 +1,8 @@
-#include "storage/storage.h"
+#include "persistence/transactions.h"
 
-namespace vesk::storage {
+#include "log/log.h"
+
+namespace vesk::persistence {
 
 Error StatusError(const store::Status& s) { return s.ok() ? Error() : Error::New(s.ToString()); }
 
@@ -20,6 +22,22 @@ Error Update(store::DB& db, const std::function<Error(store::Tx&)>& fn) {
     return err;
   }
   return Commit(**tx);
+}
+
+Error EnsureBucket(store::DB& db, std::string_view bucket, std::string_view initialized) {
+  Error err = Update(db, [&](store::Tx& tx) { return StatusError(tx.CreateBucketIfNotExists(bucket)); });
+  if (!err) log::Trace(initialized);
+  return err;
+}
+
+Error Put(store::Tx& tx, std::string_view bucket, std::string_view key, std::string_view value) {
+  store::Bucket* b = tx.GetBucket(bucket);
+  return StatusError(b ? b->Put(key, value) : store::Status::BucketNotFound());
+}
+
+Error Delete(store::Tx& tx, std::string_view bucket, std::string_view key) {
+  store::Bucket* b = tx.GetBucket(bucket);
+  return StatusError(b ? b->Delete(key) : store::Status::BucketNotFound());
 }
 
 Result<std::unique_ptr<store::Tx>> BeginWrite(store::DB& db) {
@@ -61,4 +79,4 @@ Result<Blob> JSONArrayOfValues(store::DB& db, std::string_view bucket) {
   return blob;
 }
 
-}  // namespace vesk::storage
+}  // namespace vesk::persistence

@@ -1,5 +1,5 @@
-// The service's side of the store: the three store files, transactions that
-// answer with the service's error values, and JSON values in buckets.
+// Transactions as the repositories use them: answered with the service's
+// error values, and JSON arrays served straight from the stored bytes.
 #pragma once
 
 #include <functional>
@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "store/store.h"
 
-namespace vesk::storage {
+namespace vesk::persistence {
 
 // The store's own error text as an error value.
 Error StatusError(const store::Status& s);
@@ -33,6 +33,16 @@ Result<T> ViewResult(store::DB& db, Fn fn) {
 // Runs fn in a write transaction and commits when fn succeeds; a failed fn
 // or commit leaves the file as it was.
 Error Update(store::DB& db, const std::function<Error(store::Tx&)>& fn);
+// Creates a top-level bucket when it is missing, in a write transaction of
+// its own, and traces `initialized` once it is there: the constructor work of
+// a repository over one bucket. Existing contents are never touched.
+Error EnsureBucket(store::DB& db, std::string_view bucket, std::string_view initialized);
+
+// Puts or deletes one key of a top-level bucket; "bucket not found" when the
+// bucket is missing. Deleting a missing key succeeds.
+Error Put(store::Tx& tx, std::string_view bucket, std::string_view key, std::string_view value);
+Error Delete(store::Tx& tx, std::string_view bucket, std::string_view key);
+
 // A write transaction for a caller that spans several repositories and
 // commits itself.
 Result<std::unique_ptr<store::Tx>> BeginWrite(store::DB& db);
@@ -52,4 +62,4 @@ struct Blob {
 // decoding or copying them. A missing bucket gives "[]".
 Result<Blob> JSONArrayOfValues(store::DB& db, std::string_view bucket);
 
-}  // namespace vesk::storage
+}  // namespace vesk::persistence

@@ -9,7 +9,7 @@
 #include "json/json.h"
 #include "store/store.h"
 
-namespace vesk::storage {
+namespace vesk::persistence {
 
 // Decodes every value of the bucket in key order into a fresh record, keeping
 // those `keep` accepts; the first value that does not decode ends the list
@@ -39,4 +39,4 @@ inline std::optional<std::string_view> Lookup(store::Bucket* bucket, std::string
   return bucket->Get(key);
 }
 
-}  // namespace vesk::storage
+}  // namespace vesk::persistence

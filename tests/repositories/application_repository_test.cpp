@@ -2,7 +2,7 @@
 
 #include "application/repository/application_repository.h"
 #include "repositories/fixture.h"
-#include "storage/storage.h"
+#include "persistence/transactions.h"
 
 namespace vesk::application {
 namespace {
@@ -69,7 +69,7 @@ TEST_F(ApplicationRepositoryTest, DeleteAllEmptiesAndKeepsTheBucketUsable) {
 TEST_F(ApplicationRepositoryTest, WithTxChangesAppearOnlyOnCommit) {
   ASSERT_TRUE(repo_->Store(App("gone")).ok());
   {
-    auto tx = storage::BeginWrite(db());
+    auto tx = persistence::BeginWrite(db());
     ASSERT_TRUE(tx.ok());
     ASSERT_TRUE(repo_->StoreWithTx(App("new"), **tx).ok());
     ASSERT_TRUE(repo_->DeleteWithTx("gone", **tx).ok());
@@ -79,10 +79,10 @@ TEST_F(ApplicationRepositoryTest, WithTxChangesAppearOnlyOnCommit) {
     (void)(*tx)->Rollback();
   }
   EXPECT_EQ(Ids(*repo_->Fetch()), std::vector<std::string>{"gone"});
-  auto tx = storage::BeginWrite(db());
+  auto tx = persistence::BeginWrite(db());
   ASSERT_TRUE(repo_->StoreWithTx(App("new"), **tx).ok());
   ASSERT_TRUE(repo_->DeleteWithTx("gone", **tx).ok());
-  ASSERT_TRUE(storage::Commit(**tx).ok());
+  ASSERT_TRUE(persistence::Commit(**tx).ok());
   EXPECT_EQ(Ids(*repo_->Fetch()), std::vector<std::string>{"new"});
 }
 

@@ -5,7 +5,7 @@
 #include "myBusinessEntity/repository/myBusinessEntity_repository.h"
 #include "repositories/fixture.h"
 #include "stockEntry/repository/stockEntry_repository.h"
-#include "storage/storage.h"
+#include "persistence/transactions.h"
 #include "support/capture.h"
 #include "vetDocument/repository/vetDocument_repository.h"
 
@@ -105,7 +105,7 @@ TEST_F(EnterpriseRepositoriesTest, StockEntriesAreKeyedByGuidUnderTheirEnterpris
 TEST_F(EnterpriseRepositoriesTest, WithTxWritesBecomeVisibleOnlyOnCommit) {
   ASSERT_TRUE(docs_->Store(Doc("old")).ok());
   for (bool commit : {false, true}) {
-    auto tx = storage::BeginWrite(db());
+    auto tx = persistence::BeginWrite(db());
     ASSERT_TRUE(tx.ok());
     testing::CapturedStderr err;
     ASSERT_TRUE(docs_->StoreWithTx(Doc("new"), **tx).ok());
@@ -116,7 +116,7 @@ TEST_F(EnterpriseRepositoriesTest, WithTxWritesBecomeVisibleOnlyOnCommit) {
     EXPECT_TRUE(docs_->GetByUUID("G", "new").error().SameAs(models::ErrNotFound()));
     EXPECT_EQ(docs_->GetNumberOfVetDocuments("G"), 1);
     if (commit) {
-      ASSERT_TRUE(storage::Commit(**tx).ok());
+      ASSERT_TRUE(persistence::Commit(**tx).ok());
     } else {
       (void)(*tx)->Rollback();
     }
@@ -144,7 +144,7 @@ TEST_F(EnterpriseRepositoriesTest, OwnBusinessEntity) {
   PutRaw("myBusinessEntities", "BE", R"({"GUID":7})");
   EXPECT_EQ(own_->FetchByGUID("BE").error().Text().rfind("func FetchByGUID - could Unmarshal BusinessEntity: \n\t", 0),
             0u);
-  auto tx = storage::BeginWrite(db());
+  auto tx = persistence::BeginWrite(db());
   ASSERT_TRUE(own_->StoreWithTx(be, **tx).ok());
   EXPECT_EQ(own_->FetchByGUIDWithTx("BE", **tx)->GUID, "BE");
   (void)(*tx)->Rollback();

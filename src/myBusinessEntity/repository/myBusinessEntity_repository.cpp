@@ -3,9 +3,9 @@
 #include "json/json.h"
 #include "log/log.h"
 #include "models/errors.h"
-#include "storage/enterprise_records.h"
-#include "storage/storage.h"
-#include "storage/values.h"
+#include "persistence/enterprise_records.h"
+#include "persistence/transactions.h"
+#include "persistence/values.h"
 
 namespace vesk::myBusinessEntity {
 namespace {
@@ -14,14 +14,13 @@ constexpr std::string_view kBucket = "myBusinessEntities";
 
 // Puts the encoded record; a refusal of the store is also traced.
 Error Put(store::Tx& tx, const models::MyBusinessEntity& be, std::string_view value) {
-  store::Bucket* b = tx.GetBucket(kBucket);
-  Error err = storage::StatusError(b ? b->Put(be.GUID, value) : store::Status::BucketNotFound());
+  Error err = persistence::Put(tx, kBucket, be.GUID, value);
   if (err) log::Trace(err);
   return err;
 }
 
 Result<models::MyBusinessEntity> Get(store::Tx& tx, const std::string& guid) {
-  std::optional<std::string_view> v = storage::Lookup(tx.GetBucket(kBucket), guid);
+  std::optional<std::string_view> v = persistence::Lookup(tx.GetBucket(kBucket), guid);
   if (!v) return models::ErrNotFound();
   models::MyBusinessEntity be;
   if (Error err = json::Unmarshal(*v, be)) {
@@ -34,7 +33,7 @@ Result<models::MyBusinessEntity> Get(store::Tx& tx, const std::string& guid) {
 Error CreateBucket(store::Tx& tx, const std::string& guid, std::string_view suffix, std::string_view what,
                    std::string_view trace) {
   const std::string name = guid + std::string(suffix);
-  if (Error err = storage::StatusError(tx.CreateBucketIfNotExists(name))) {
+  if (Error err = persistence::StatusError(tx.CreateBucketIfNotExists(name))) {
     return Error::Wrap("could not create " + std::string(what) + " bucket: ", err);
   }
   log::Trace(trace, name);
@@ -44,12 +43,10 @@ Error CreateBucket(store::Tx& tx, const std::string& guid, std::string_view suff
 }  // namespace
 
 Result<std::shared_ptr<MyBusinessEntityRepository>> MyBusinessEntityRepository::New(store::DB& db) {
-  Error err = storage::Update(db, [](store::Tx& tx) {
-    return Error::Wrap("could not create myBusinessEntities bucket: \n\t",
-                       storage::StatusError(tx.CreateBucketIfNotExists(kBucket)));
-  });
-  if (err) return Error::Wrap("func NewboltBusinessEntityRepository - db.Update myBusinessEntities error: \n\t", err);
-  log::Trace("myBusinessEntities bucket initialized");
+  if (Error err = persistence::EnsureBucket(db, kBucket, "myBusinessEntities bucket initialized")) {
+    return Error::Wrap("func NewboltBusinessEntityRepository - db.Update myBusinessEntities error: \n\t",
+                       Error::Wrap("could not create myBusinessEntities bucket: \n\t", err));
+  }
   return std::shared_ptr<MyBusinessEntityRepository>(new MyBusinessEntityRepository(db));
 }
 
@@ -58,7 +55,7 @@ Error MyBusinessEntityRepository::Store(const models::MyBusinessEntity& be) {
   if (Error err = json::Marshal(be, value)) {
     return Error::Wrap("func Store - could not marshal marshal MyBusinessEntity: \n\t", err);
   }
-  Error err = storage::Update(db_, [&](store::Tx& tx) {
+  Error err = persistence::Update(db_, [&](store::Tx& tx) {
     return Error::Wrap("func Store - could not insert MyBusinessEntity to bucket: \n\t", Put(tx, be, value));
   });
   return Error::Wrap("func Store - could not store MyBusinessEntity to bucket: \n\t", err);
@@ -73,7 +70,7 @@ Error MyBusinessEntityRepository::StoreWithTx(const models::MyBusinessEntity& be
 }
 
 Result<models::MyBusinessEntity> MyBusinessEntityRepository::FetchByGUID(const std::string& guid) {
-  return storage::ViewResult<models::MyBusinessEntity>(db_, [&](store::Tx& tx) { return Get(tx, guid); });
+  return persistence::ViewResult<models::MyBusinessEntity>(db_, [&](store::Tx& tx) { return Get(tx, guid); });
 }
 
 Result<models::MyBusinessEntity> MyBusinessEntityRepository::FetchByGUIDWithTx(const std::string& guid,
@@ -82,23 +79,21 @@ Result<models::MyBusinessEntity> MyBusinessEntityRepository::FetchByGUIDWithTx(c
 }
 
 Error MyBusinessEntityRepository::Delete(const models::MyBusinessEntity& be) {
-  Error err = storage::Update(db_, [&](store::Tx& tx) {
-    store::Bucket* b = tx.GetBucket(kBucket);
-    Error e = storage::StatusError(b ? b->Delete(be.GUID) : store::Status::BucketNotFound());
-    return Error::Wrap("func Delete - error: \n\t", e);
+  Error err = persistence::Update(db_, [&](store::Tx& tx) {
+    return Error::Wrap("func Delete - error: \n\t", persistence::Delete(tx, kBucket, be.GUID));
   });
   return Error::Wrap("func Delete - tx error: \n\t", err);
 }
 
 Error MyBusinessEntityRepository::VetDocumentsBucketsInit(const models::MyBusinessEntity& be) {
-  Error err = storage::Update(db_, [&](store::Tx& tx) -> Error {
+  Error err = persistence::Update(db_, [&](store::Tx& tx) -> Error {
     if (!be.Enterprises) return Error();
     for (const auto& [key, ent] : *be.Enterprises) {
-      if (Error e = CreateBucket(tx, ent.GUID, storage::kVetDocumentsSuffix, "vetdocuments",
+      if (Error e = CreateBucket(tx, ent.GUID, persistence::kVetDocumentsSuffix, "vetdocuments",
                                  "Vetdocuments Bucket init: ")) {
         return e;
       }
-      if (Error e = CreateBucket(tx, ent.GUID, storage::kStockEntriesSuffix, "stockentries",
+      if (Error e = CreateBucket(tx, ent.GUID, persistence::kStockEntriesSuffix, "stockentries",
                                  "StockEntries Bucket init: ")) {
         return e;
       }

@@ -3,8 +3,8 @@
 #include "json/json.h"
 #include "log/log.h"
 #include "models/errors.h"
-#include "storage/storage.h"
-#include "storage/values.h"
+#include "persistence/transactions.h"
+#include "persistence/values.h"
 
 namespace vesk::settings {
 namespace {
@@ -15,12 +15,10 @@ constexpr std::string_view kKey = "s";
 }  // namespace
 
 Result<std::shared_ptr<SettingsRepository>> SettingsRepository::New(store::DB& db) {
-  Error err = storage::Update(db, [](store::Tx& tx) {
-    return Error::Wrap("could not create settings bucket: \n\t",
-                       storage::StatusError(tx.CreateBucketIfNotExists(kBucket)));
-  });
-  if (err) return Error::Wrap("func NewboltSettingsRepository - db.Update Settings error: \n\t", err);
-  log::Trace("Settings bucket initialized");
+  if (Error err = persistence::EnsureBucket(db, kBucket, "Settings bucket initialized")) {
+    return Error::Wrap("func NewboltSettingsRepository - db.Update Settings error: \n\t",
+                       Error::Wrap("could not create settings bucket: \n\t", err));
+  }
   return std::shared_ptr<SettingsRepository>(new SettingsRepository(db));
 }
 
@@ -29,18 +27,17 @@ Error SettingsRepository::Store(const models::RunLevelSettings& s) {
   Error marshal = json::Marshal(s, value);
   log::Trace("data:", value);
   if (marshal) return Error::Wrap("func Store - could not marshal Settings: \n\t", marshal);
-  Error err = storage::Update(db_, [&](store::Tx& tx) {
-    store::Bucket* b = tx.GetBucket(kBucket);
-    Error put = storage::StatusError(b ? b->Put(kKey, value) : store::Status::BucketNotFound());
-    return Error::Wrap("func Store - could not insert Settings to bucket: \n\t", put);
+  Error err = persistence::Update(db_, [&](store::Tx& tx) {
+    return Error::Wrap("func Store - could not insert Settings to bucket: \n\t",
+                       persistence::Put(tx, kBucket, kKey, value));
   });
   return Error::Wrap("func Store - could not store Settings to bucket: \n\t", err);
 }
 
 Result<models::RunLevelSettings> SettingsRepository::Fetch() {
   models::RunLevelSettings s;
-  Error err = storage::View(db_, [&](store::Tx& tx) -> Error {
-    std::optional<std::string_view> v = storage::Lookup(tx.GetBucket(kBucket), kKey);
+  Error err = persistence::View(db_, [&](store::Tx& tx) -> Error {
+    std::optional<std::string_view> v = persistence::Lookup(tx.GetBucket(kBucket), kKey);
     if (!v) return models::ErrNotFound();
     return Error::Wrap("func FetchByGUID - could Unmarshal Settings: \n\t", json::Unmarshal(*v, s));
   });

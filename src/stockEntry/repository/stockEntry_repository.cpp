@@ -10,7 +10,7 @@ const std::string& Owner(const models::StockEntry& e) { return e.EnterpriseGUID;
 
 StockEntryRepository::StockEntryRepository(store::DB& db)
     : records_(db,
-               {storage::kStockEntriesSuffix, "could not marshal marshal stockEntry: ",
+               {persistence::kStockEntriesSuffix, "could not marshal marshal stockEntry: ",
                 "func FetchByGUID - could Unmarshal StockEntry: \n\t", "could not delete stockEntry from bucket: ",
                 "GetNumberOfStockEntrys "},
                Key, Owner) {}
@@ -18,7 +18,7 @@ StockEntryRepository::StockEntryRepository(store::DB& db)
 Error StockEntryRepository::Store(const models::StockEntry& e) {
   std::string value;
   if (Error err = records_.Marshal(e, value)) return err;
-  Error err = storage::Update(records_.db(), [&](store::Tx& tx) {
+  Error err = persistence::Update(records_.db(), [&](store::Tx& tx) {
     return records_.Put(tx, e, value, "could not insert stockEntry to bucket: ");
   });
   if (!err) log::Info("stockEntry saved to DB guid: ", e.GUID, " ent guid:", e.EnterpriseGUID);

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "models/vetdocument.h"
-#include "storage/enterprise_records.h"
+#include "persistence/enterprise_records.h"
 
 namespace vesk::stockEntry {
 
@@ -30,7 +30,7 @@ class StockEntryRepository {
   int32_t GetNumberOfStockEntries(const std::string& entguid);
 
  private:
-  storage::EnterpriseRecords<models::StockEntry> records_;
+  persistence::EnterpriseRecords<models::StockEntry> records_;
 };
 
 }  // namespace vesk::stockEntry

@@ -20,7 +20,7 @@ void Saved(const models::VetDocument& d) {
 
 VetDocumentRepository::VetDocumentRepository(store::DB& db)
     : records_(db,
-               {storage::kVetDocumentsSuffix, "could not marshal marshal vetDocument: ",
+               {persistence::kVetDocumentsSuffix, "could not marshal marshal vetDocument: ",
                 "func FetchByGUID - could Unmarshal BusinessEntity: \n\t", "could not delete vetDocument from bucket: ",
                 "GetNumberOfVetDocuments "},
                Key, Owner) {}
@@ -28,7 +28,7 @@ VetDocumentRepository::VetDocumentRepository(store::DB& db)
 Error VetDocumentRepository::Store(const models::VetDocument& d) {
   std::string value;
   if (Error err = records_.Marshal(d, value)) return err;
-  Error err = storage::Update(records_.db(), [&](store::Tx& tx) { return records_.Put(tx, d, value, kInsert); });
+  Error err = persistence::Update(records_.db(), [&](store::Tx& tx) { return records_.Put(tx, d, value, kInsert); });
   if (!err) Saved(d);
   return err;
 }
@@ -66,13 +66,13 @@ Error VetDocumentRepository::DeleteByUUIDWithTx(const std::string& entguid, cons
 }
 
 Error VetDocumentRepository::DeleteAll(const std::string& entguid) {
-  const std::string bucket = entguid + std::string(storage::kVetDocumentsSuffix);
-  return storage::Update(records_.db(), [&](store::Tx& tx) -> Error {
-    if (Error e = storage::StatusError(tx.DeleteBucket(bucket))) {
-      return storage::Plain("DeleteAll could not delete vetdocumnets bucket: ", e);
+  const std::string bucket = entguid + std::string(persistence::kVetDocumentsSuffix);
+  return persistence::Update(records_.db(), [&](store::Tx& tx) -> Error {
+    if (Error e = persistence::StatusError(tx.DeleteBucket(bucket))) {
+      return persistence::Plain("DeleteAll could not delete vetdocumnets bucket: ", e);
     }
-    return storage::Plain("DeleteAll could not create vetdocumnets bucket: ",
-                          storage::StatusError(tx.CreateBucket(bucket)));
+    return persistence::Plain("DeleteAll could not create vetdocumnets bucket: ",
+                          persistence::StatusError(tx.CreateBucket(bucket)));
   });
 }
 

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "models/vetdocument.h"
-#include "storage/enterprise_records.h"
+#include "persistence/enterprise_records.h"
 
 namespace vesk::vetDocument {
 
@@ -32,7 +32,7 @@ class VetDocumentRepository {
   int32_t GetNumberOfVetDocuments(const std::string& entguid);
 
  private:
-  storage::EnterpriseRecords<models::VetDocument> records_;
+  persistence::EnterpriseRecords<models::VetDocument> records_;
 };
 
 }  // namespace vesk::vetDocument
