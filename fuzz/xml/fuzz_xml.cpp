@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "catalog/answers.h"
 #include "models/catalog.h"
 #include "models/vetdocument.h"
 #include "xml/decode.h"
@@ -14,7 +15,7 @@ namespace {
 using namespace vesk;
 
 struct EnterprisePage {
-  models::EnterprisesList List;
+  catalog::EnterprisesList List;
 };
 constexpr auto describe(meta::Tag<EnterprisePage>) {
   return meta::record<EnterprisePage>(
@@ -22,7 +23,7 @@ constexpr auto describe(meta::Tag<EnterprisePage>) {
 }
 
 struct BusinessEntityPage {
-  models::BusinessEntitiesList List;
+  catalog::BusinessEntitiesList List;
   models::BusinessEntity One;
 };
 constexpr auto describe(meta::Tag<BusinessEntityPage>) {
@@ -49,7 +50,7 @@ constexpr auto describe(meta::Tag<StockList>) {
 }
 
 struct PurposePage {
-  models::PurposesList List;
+  catalog::PurposesList List;
 };
 constexpr auto describe(meta::Tag<PurposePage>) {
   return meta::record<PurposePage>("PurposePage",

@@ -25,7 +25,7 @@
 #include "settings/delivery/http/settings_handler.h"
 #include "settings/repository/settings_repository.h"
 #include "stockEntry/repository/stockEntry_repository.h"
-#include "storage/files.h"
+#include "persistence/files.h"
 #include "vetDocument/repository/vetDocument_repository.h"
 
 namespace {
@@ -67,12 +67,12 @@ int main(int argc, char** argv) {
   std::fputs(diagnostics.c_str(), stderr);
   if (stop) return *stop;
 
-  Result<std::shared_ptr<storage::StoreFiles>> opened = storage::OpenStoreFiles(".");
+  Result<std::shared_ptr<persistence::StoreFiles>> opened = persistence::OpenStoreFiles(".");
   if (!opened.ok()) {
     std::fprintf(stderr, "%s\n", opened.error().Text().c_str());
     return 2;
   }
-  std::shared_ptr<storage::StoreFiles> files = std::move(opened).value();
+  std::shared_ptr<persistence::StoreFiles> files = std::move(opened).value();
 
   RaiseDescriptorLimit();
   app::BlockStopSignals();
@@ -90,12 +90,12 @@ int main(int argc, char** argv) {
   auto vetdocument_repo = std::make_shared<vetDocument::VetDocumentRepository>(vesk_db);
   auto mybusinessentity_repo = Must(myBusinessEntity::MyBusinessEntityRepository::New(vesk_db));
   auto stockentry_repo = std::make_shared<stockEntry::StockEntryRepository>(vesk_db);
-  auto enterprise_repo = Must(catalog::EnterpriseRepository::New(catalog_db, catalog::kEnterpriseNames));
-  auto businessentity_repo = Must(catalog::BusinessEntityRepository::New(catalog_db, catalog::kBusinessEntityNames));
-  auto country_repo = Must(catalog::CountryRepository::New(catalog_db, catalog::kCountryNames));
-  auto unit_repo = Must(catalog::UnitRepository::New(catalog_db, catalog::kUnitNames));
-  auto region_repo = Must(catalog::RegionRepository::New(catalog_db, catalog::kRegionNames));
-  auto purpose_repo = Must(catalog::PurposeRepository::New(catalog_db, catalog::kPurposeNames));
+  auto enterprise_repo = Must(catalog::EnterpriseRepository::New(catalog_db));
+  auto businessentity_repo = Must(catalog::BusinessEntityRepository::New(catalog_db));
+  auto country_repo = Must(catalog::CountryRepository::New(catalog_db));
+  auto unit_repo = Must(catalog::UnitRepository::New(catalog_db));
+  auto region_repo = Must(catalog::RegionRepository::New(catalog_db));
+  auto purpose_repo = Must(catalog::PurposeRepository::New(catalog_db));
   auto settings_repo = Must(settings::SettingsRepository::New(*files->settings));
 
   // Use cases.

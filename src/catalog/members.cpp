@@ -2,9 +2,6 @@
 
 #include "catalog/repository/catalog_repository_impl.h"
 
-template class vesk::catalog::Repository<vesk::models::Enterprise>;
-template class vesk::catalog::Repository<vesk::models::BusinessEntity>;
-template class vesk::catalog::Repository<vesk::models::Country>;
-template class vesk::catalog::Repository<vesk::models::Unit>;
-template class vesk::catalog::Repository<vesk::models::Region>;
-template class vesk::catalog::Repository<vesk::models::Purpose>;
+#define VESK_CATALOG_INSTANCE(C) template class vesk::catalog::Repository<vesk::catalog::C>;
+VESK_CATALOG_MEMBERS(VESK_CATALOG_INSTANCE)
+#undef VESK_CATALOG_INSTANCE

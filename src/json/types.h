@@ -48,12 +48,6 @@ using OwnBusinessEntity = std::optional<models::MyBusinessEntity>;
   X(models::Region)                                   \
   X(models::Unit)                                     \
   X(models::Purpose)                                  \
-  X(models::BusinessEntitiesList)                     \
-  X(models::EnterprisesList)                          \
-  X(models::CountriesList)                            \
-  X(models::RegionsList)                              \
-  X(models::UnitsList)                                \
-  X(models::PurposesList)                             \
   X(models::Application)                              \
   X(models::MyEnterprise)                             \
   X(models::MyBusinessEntity)                         \

@@ -193,39 +193,4 @@ constexpr auto describe(meta::Tag<Purpose>) {
                          meta::field("Previous", &T::Previous, "previous"), meta::field("Next", &T::Next, "Next"));
 }
 
-// Pages of the catalog list answers (read from XML only): the paging
-// attributes of the list element and the entries in it. The six page records
-// differ only in their names, given per entry type below.
-template <class T>
-struct PageNames;
-
-template <class T>
-struct CatalogPage : TotalCountOffset {
-  std::optional<std::vector<T>> Items;
-};
-template <class T>
-constexpr auto describe(meta::Tag<CatalogPage<T>>) {
-  using P = CatalogPage<T>;
-  using N = PageNames<T>;
-  return meta::record<P>(N::kRecord, meta::embed<P, TotalCountOffset>("TotalCountOffset"),
-                         meta::field(N::kList, &P::Items, N::kEntries));
-}
-
-#define VESK_CATALOG_PAGE(Entry, Page, List, Entries)        \
-  template <>                                                \
-  struct PageNames<Entry> {                                  \
-    static constexpr std::string_view kRecord = #Page;       \
-    static constexpr std::string_view kList = #List;         \
-    static constexpr std::string_view kEntries = Entries;    \
-  };                                                         \
-  using Page = CatalogPage<Entry>;
-
-VESK_CATALOG_PAGE(BusinessEntity, BusinessEntitiesList, BusinessEntities, "businessEntity")
-VESK_CATALOG_PAGE(Enterprise, EnterprisesList, Enterprises, "location>enterprise,omitempty")
-VESK_CATALOG_PAGE(Country, CountriesList, Countries, "country")
-VESK_CATALOG_PAGE(Region, RegionsList, Regions, "region")
-VESK_CATALOG_PAGE(Unit, UnitsList, Units, "unit")
-VESK_CATALOG_PAGE(Purpose, PurposesList, Purposes, "purpose")
-#undef VESK_CATALOG_PAGE
-
 }  // namespace vesk::models

@@ -10,7 +10,7 @@ namespace {
 class CatalogRepositoryTest : public testing::StoreFixture {
  protected:
   std::shared_ptr<CountryRepository> Countries() {
-    auto r = CountryRepository::New(db(), kCountryNames);
+    auto r = CountryRepository::New(db());
     EXPECT_TRUE(r.ok()) << r.error().Text();
     return r.value();
   }
@@ -33,12 +33,12 @@ TEST_F(CatalogRepositoryTest, ConstructorCreatesBucketsAndASyncTimeTwentyYearsBa
   // A later sync time survives a restart; a deleted key alone is put again.
   models::VeskTime later = models::VeskTime::Date(2026, 1, 2, 3, 4, 5, 0, 3 * 3600);
   ASSERT_TRUE(repo->SetSyncTime(later).ok());
-  auto units = UnitRepository::New(db(), kUnitNames);
+  auto units = UnitRepository::New(db());
   ASSERT_TRUE(units.ok());
   ASSERT_TRUE(db().Update([](store::Tx& tx) { return tx.GetBucket("models")->Delete("UnitSyncTime"); }).ok());
   Open();
   auto again = Countries();
-  auto units_again = UnitRepository::New(db(), kUnitNames);
+  auto units_again = UnitRepository::New(db());
   EXPECT_TRUE(again->GetSyncTime()->Equal(later));
   EXPECT_LT(std::abs(units_again.value()->GetSyncTime()->Unix() - expected.Unix()), 5);
   EXPECT_EQ(GetRaw("models", "CountrySyncTime"), "\"2026-01-02T03:04:05+03:00\"");
@@ -116,23 +116,23 @@ TEST_F(CatalogRepositoryTest, FailedWritesChangeNothing) {
 }
 
 TEST_F(CatalogRepositoryTest, EveryMemberUsesItsOwnNames) {
-  struct Case {
-    Names names;
-    std::string created_bucket;
-  } cases[] = {{kEnterpriseNames, "enterprises"}, {kBusinessEntityNames, "businessEntities"},
-               {kCountryNames, "countries"},     {kUnitNames, "units"},
-               {kRegionNames, "regions"},       {kPurposeNames, "purposes"}};
-  for (const Case& c : cases) {
-    auto repo = Repository<models::Purpose>::New(db(), c.names);
+  auto check = [&]<class C>(std::string bucket, std::string key, std::string singular, std::string plural) {
+    auto repo = Repository<C>::New(db());
     ASSERT_TRUE(repo.ok());
-    EXPECT_TRUE(HasBucket(c.created_bucket));
-    EXPECT_TRUE(GetRaw("models", c.names.synctimekey).has_value());
-    EXPECT_EQ((*repo)->StoreBatch({models::Purpose{}}).Text(),
-              "func StoreBatch - could not store " + std::string(c.names.plural) +
-                  " to bucket: \n\tfunc StoreBatch - could not insert " + std::string(c.names.singular) +
-                  " to bucket: \n\tkey required");
-  }
-  auto enterprises = EnterpriseRepository::New(db(), kEnterpriseNames);
+    EXPECT_TRUE(HasBucket(bucket));
+    EXPECT_TRUE(GetRaw("models", key).has_value()) << key;
+    EXPECT_EQ((*repo)->StoreBatch({typename C::Record{}}).Text(),
+              "func StoreBatch - could not store " + plural + " to bucket: \n\tfunc StoreBatch - could not insert " +
+                  singular + " to bucket: \n\tkey required");
+  };
+  check.operator()<EnterpriseCatalog>("enterprises", "EnterpriseSyncTime", "Enterprise", "Enterprises");
+  check.operator()<BusinessEntityCatalog>("businessEntities", "BusinessEntitySyncTime", "BusinessEntity",
+                                          "BusinessEntities");
+  check.operator()<CountryCatalog>("countries", "CountrySyncTime", "Country", "Countries");
+  check.operator()<UnitCatalog>("units", "UnitSyncTime", "Unit", "Units");
+  check.operator()<RegionCatalog>("regions", "RegionSyncTime", "Region", "Regions");
+  check.operator()<PurposeCatalog>("purposes", "PurposeSyncTime", "Purpose", "Purposes");
+  auto enterprises = EnterpriseRepository::New(db());
   models::Enterprise e;
   e.GUID = "g";
   ASSERT_TRUE((*enterprises)->Store(e).ok());

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/answers.h"
 #include "models/catalog.h"
 #include "xml/compare.h"
 #include "xml/decode.h"
@@ -20,7 +21,7 @@ using testing::ExpectedEnterprise;
 using testing::ExpectSame;
 
 struct BusinessEntityListAnswer {
-  models::BusinessEntitiesList List;
+  catalog::BusinessEntitiesList List;
 };
 constexpr auto describe(meta::Tag<BusinessEntityListAnswer>) {
   return meta::record<BusinessEntityListAnswer>(
@@ -29,7 +30,7 @@ constexpr auto describe(meta::Tag<BusinessEntityListAnswer>) {
 }
 
 struct PurposeListAnswer {
-  models::PurposesList List;
+  catalog::PurposesList List;
 };
 constexpr auto describe(meta::Tag<PurposeListAnswer>) {
   return meta::record<PurposeListAnswer>(

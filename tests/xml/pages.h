@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "catalog/answers.h"
 #include "models/catalog.h"
 
 namespace vesk::xml::testing {
@@ -110,7 +111,7 @@ inline std::string EnterprisePage(int count, int total, int offset) {
 
 // The envelope record of that answer.
 struct EnterpriseListAnswer {
-  models::EnterprisesList List;
+  catalog::EnterprisesList List;
 };
 constexpr auto describe(meta::Tag<EnterpriseListAnswer>) {
   return meta::record<EnterpriseListAnswer>(

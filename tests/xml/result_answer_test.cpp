@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "models/answers.h"
 #include "models/blocks.h"
 #include "models/vetdocument.h"
 #include "xml/compare.h"
@@ -17,56 +18,7 @@ using models::VeskTime;
 using testing::ExpectAllSet;
 using testing::ExpectSame;
 
-struct VetDocumentList : models::TotalCountOffset {
-  std::optional<std::vector<models::VetDocument>> VetDocuments;
-};
-constexpr auto describe(meta::Tag<VetDocumentList>) {
-  using T = VetDocumentList;
-  return meta::record<T>("VetDocumentList", meta::embed<T, models::TotalCountOffset>("TotalCountOffset"),
-                         meta::field("VetDocuments", &T::VetDocuments, "vetDocument"));
-}
-
-struct StockEntryList : models::TotalCountOffset {
-  std::optional<std::vector<models::StockEntry>> StockEntries;
-};
-constexpr auto describe(meta::Tag<StockEntryList>) {
-  using T = StockEntryList;
-  return meta::record<T>("StockEntryList", meta::embed<T, models::TotalCountOffset>("TotalCountOffset"),
-                         meta::field("StockEntries", &T::StockEntries, "stockEntry"));
-}
-
-struct Errors {
-  std::string Code;
-  std::string Value;
-};
-constexpr auto describe(meta::Tag<Errors>) {
-  return meta::record<Errors>("Errors", meta::field("Code", &Errors::Code, "code,attr"),
-                              meta::field("Value", &Errors::Value, "error"));
-}
-
-struct ResultAnswer {
-  std::string ApplicationId;
-  std::string Status;
-  VeskTime RcvDate;
-  Errors Error;
-  VetDocumentList Documents;
-  StockEntryList Stock;
-};
-constexpr auto describe(meta::Tag<ResultAnswer>) {
-  using T = ResultAnswer;
-  return meta::record<T>(
-      "ResultAnswer",
-      meta::field("ApplicationId", &T::ApplicationId, "Body>receiveApplicationResultResponse>application>applicationId"),
-      meta::field("Status", &T::Status, "Body>receiveApplicationResultResponse>application>status"),
-      meta::field("RcvDate", &T::RcvDate, "Body>receiveApplicationResultResponse>application>rcvDate"),
-      meta::field("Error", &T::Error, "Body>receiveApplicationResultResponse>application>errors"),
-      meta::field("Documents", &T::Documents,
-                  "Body>receiveApplicationResultResponse>application>result>getVetDocumentListResponse>"
-                  "vetDocumentList"),
-      meta::field("Stock", &T::Stock,
-                  "Body>receiveApplicationResultResponse>application>result>getStockEntryListResponse>"
-                  "stockEntryList"));
-}
+using models::Response;
 
 // ---- the sample answer, written element by element from the XML names ----
 
@@ -442,18 +394,18 @@ TEST(ResultAnswer, VetDocumentListFillsEveryField) {
             </vd:vetDocumentList>
           </merc:getVetDocumentListResponse>
         </apl:result>)");
-  ResultAnswer got;
+  Response got;
   Error err = DecodeEnvelope(body, got);
   ASSERT_TRUE(err.ok()) << err.Text();
 
   EXPECT_EQ(got.ApplicationId, "8f1c2a44-0c1d-4f0e-9a1b-3c5d7e9f1a2b");
   EXPECT_EQ(got.Status, "COMPLETED");
   EXPECT_TRUE(got.RcvDate == VeskTime::Date(2021, 3, 15, 10, 21, 0, 0, 3 * 3600)) << got.RcvDate.String();
-  const VetDocumentList& list = got.Documents;
+  const models::VetDocumentList& list = got.Result.GetVetDocumentListResponse.VetDocumentList;
   EXPECT_EQ(list.Count, 2);
   EXPECT_EQ(list.Total, 37);
   EXPECT_EQ(list.Offset, 10);
-  EXPECT_FALSE(got.Stock.StockEntries.has_value());
+  EXPECT_FALSE(got.Result.GetStockEntryListResponse.StockEntryList.StockEntries.has_value());
   ASSERT_TRUE(list.VetDocuments.has_value());
   ASSERT_EQ(list.VetDocuments->size(), 2u);
 
@@ -476,15 +428,15 @@ TEST(ResultAnswer, StockEntryListFillsEveryField) {
             </vd:stockEntryList>
           </merc:getStockEntryListResponse>
         </apl:result>)");
-  ResultAnswer got;
+  Response got;
   Error err = DecodeEnvelope(body, got);
   ASSERT_TRUE(err.ok()) << err.Text();
-  EXPECT_EQ(got.Stock.Total, 1);
-  EXPECT_EQ(got.Stock.Count, 1);
-  EXPECT_FALSE(got.Documents.VetDocuments.has_value());
-  ASSERT_TRUE(got.Stock.StockEntries.has_value());
-  ASSERT_EQ(got.Stock.StockEntries->size(), 1u);
-  const models::StockEntry& entry = got.Stock.StockEntries->front();
+  EXPECT_EQ(got.Result.GetStockEntryListResponse.StockEntryList.Total, 1);
+  EXPECT_EQ(got.Result.GetStockEntryListResponse.StockEntryList.Count, 1);
+  EXPECT_FALSE(got.Result.GetVetDocumentListResponse.VetDocumentList.VetDocuments.has_value());
+  ASSERT_TRUE(got.Result.GetStockEntryListResponse.StockEntryList.StockEntries.has_value());
+  ASSERT_EQ(got.Result.GetStockEntryListResponse.StockEntryList.StockEntries->size(), 1u);
+  const models::StockEntry& entry = got.Result.GetStockEntryListResponse.StockEntryList.StockEntries->front();
   ExpectAllSet(entry, "StockEntry");
   ExpectSame(ExpectedStockEntry(), entry, "StockEntry");
 }
@@ -494,14 +446,14 @@ TEST(ResultAnswer, RejectionCarriesErrorCodeAndText) {
         <apl:applicationId>a-1</apl:applicationId>
         <apl:status>REJECTED</apl:status>
         <apl:errors code="APLM0012"><apl:error code="APLM0012">Документ &lt;vd1&gt; уже погашен</apl:error></apl:errors>)");
-  ResultAnswer got;
+  Response got;
   Error err = DecodeEnvelope(body, got);
   ASSERT_TRUE(err.ok()) << err.Text();
   EXPECT_EQ(got.Status, "REJECTED");
   EXPECT_EQ(got.Error.Code, "APLM0012");
   EXPECT_EQ(got.Error.Value, "Документ <vd1> уже погашен");
   EXPECT_TRUE(got.RcvDate.IsZero());
-  EXPECT_FALSE(got.Documents.VetDocuments.has_value());
+  EXPECT_FALSE(got.Result.GetVetDocumentListResponse.VetDocumentList.VetDocuments.has_value());
 }
 
 TEST(ResultAnswer, ReceiptTimeEdgeCases) {
@@ -523,7 +475,7 @@ TEST(ResultAnswer, ReceiptTimeEdgeCases) {
       {"<apl:rcvDate>2020-01-32T03:04:05+03:00</apl:rcvDate>", false, {}},
   };
   for (const Case& c : cases) {
-    ResultAnswer got;
+    Response got;
     Error err = DecodeEnvelope(Envelope("<apl:status>COMPLETED</apl:status>" + c.element), got);
     EXPECT_EQ(err.ok(), c.ok) << c.element << ": " << err.Text();
     if (c.ok) {

@@ -2,24 +2,25 @@
 
 namespace vesk::catalog::detail {
 
-Error PutValue(store::Tx& tx, std::string_view bucket, std::string_view key, std::string_view value) {
-  store::Bucket* b = tx.GetBucket(bucket);
-  if (b == nullptr) return storage::StatusError(store::Status::BucketNotFound());
-  return storage::StatusError(b->Put(key, value));
+std::string Text(std::string_view before, std::string_view word, std::string_view after) {
+  std::string s(before);
+  s += word;
+  s += after;
+  return s;
 }
 
 Error InitBuckets(store::Tx& tx, const Names& n) {
   if (store::Status s = tx.CreateBucketIfNotExists(n.bucket); !s.ok()) {
-    return Error::Wrap("could not create " + std::string(n.bucket) + " bucket: \n\t", storage::StatusError(s));
+    return Error::Wrap("could not create " + std::string(n.bucket) + " bucket: \n\t", persistence::StatusError(s));
   }
   store::Bucket* models_bucket = nullptr;
   if (store::Status s = tx.CreateBucketIfNotExists(ModelsBucket, &models_bucket); !s.ok()) {
-    return Error::Wrap("could not create models bucket: \n\t", storage::StatusError(s));
+    return Error::Wrap("could not create models bucket: \n\t", persistence::StatusError(s));
   }
   if (models_bucket->Get(n.synctimekey)) return Error();
   std::string value;
   Error err = json::Marshal(models::VeskTime::Now().AddDate(-20, 0, 0), value);
-  if (!err) err = storage::StatusError(models_bucket->Put(n.synctimekey, value));
+  if (!err) err = persistence::StatusError(models_bucket->Put(n.synctimekey, value));
   return Error::Wrap("could not init synctime Key: \n\t", err);
 }
 

@@ -6,60 +6,56 @@
 #include "json/json.h"
 #include "log/log.h"
 #include "models/errors.h"
-#include "storage/values.h"
+#include "persistence/values.h"
 
 namespace vesk::catalog {
 
 namespace detail {
 
-Error PutValue(store::Tx& tx, std::string_view bucket, std::string_view key, std::string_view value);
 Error InitBuckets(store::Tx& tx, const Names& n);
+
+// before + word + after: the family's texts with the member's word in them.
+std::string Text(std::string_view before, std::string_view word, std::string_view after);
 
 }  // namespace detail
 
-template <class T>
-std::string Repository<T>::Text(std::string_view before, std::string_view word, std::string_view after) const {
-  std::string s(before);
-  s += word;
-  s += after;
-  return s;
-}
+using detail::Text;
 
-template <class T>
-Result<std::shared_ptr<Repository<T>>> Repository<T>::New(store::DB& db, Names names) {
-  Error err = storage::Update(db, [&](store::Tx& tx) { return detail::InitBuckets(tx, names); });
+template <class C>
+Result<std::shared_ptr<Repository<C>>> Repository<C>::New(store::DB& db) {
+  Error err = persistence::Update(db, [&](store::Tx& tx) { return detail::InitBuckets(tx, names_); });
   if (err) {
-    return Error::Wrap("func Newbolt" + std::string(names.singular) + "Repository - db.Update " +
-                           std::string(names.bucket) + " error: \n\t",
+    return Error::Wrap("func Newbolt" + std::string(names_.singular) + "Repository - db.Update " +
+                           std::string(names_.bucket) + " error: \n\t",
                        err);
   }
-  log::Trace(names.plural, " bucket initialized");
-  return std::shared_ptr<Repository>(new Repository(db, names));
+  log::Trace(names_.plural, " bucket initialized");
+  return std::shared_ptr<Repository>(new Repository(db));
 }
 
-template <class T>
-Error Repository<T>::Store(const T& record) {
+template <class C>
+Error Repository<C>::Store(const T& record) {
   std::string value;
   if (Error err = json::Marshal(record, value)) {
     return Error::Wrap(Text("func Store - could not marshal marshal ", names_.singular, ": \n\t"), err);
   }
-  Error err = storage::Update(db_, [&](store::Tx& tx) -> Error {
-    Error put = detail::PutValue(tx, names_.bucket, record.GUID, value);
+  Error err = persistence::Update(db_, [&](store::Tx& tx) -> Error {
+    Error put = persistence::Put(tx, names_.bucket, record.GUID, value);
     return Error::Wrap(Text("func Store - could not insert ", names_.singular, " to bucket: \n\t"), put);
   });
   return Error::Wrap(Text("func Store - could not store ", names_.singular, " to bucket: \n\t"), err);
 }
 
-template <class T>
-Error Repository<T>::StoreBatch(const std::vector<T>& records) {
-  Error err = storage::Update(db_, [&](store::Tx& tx) -> Error {
+template <class C>
+Error Repository<C>::StoreBatch(const std::vector<T>& records) {
+  Error err = persistence::Update(db_, [&](store::Tx& tx) -> Error {
     std::string value;
     for (const T& record : records) {
       value.clear();
       if (Error e = json::Marshal(record, value)) {
         return Error::Wrap(Text("func StoreBatch - could not marshal ", names_.singular, ": \n\t"), e);
       }
-      if (Error e = detail::PutValue(tx, names_.bucket, record.GUID, value)) {
+      if (Error e = persistence::Put(tx, names_.bucket, record.GUID, value)) {
         return Error::Wrap(Text("func StoreBatch - could not insert ", names_.singular, " to bucket: \n\t"), e);
       }
     }
@@ -68,28 +64,28 @@ Error Repository<T>::StoreBatch(const std::vector<T>& records) {
   return Error::Wrap(Text("func StoreBatch - could not store ", names_.plural, " to bucket: \n\t"), err);
 }
 
-template <class T>
-Result<std::vector<T>> Repository<T>::FetchAll() {
+template <class C>
+Result<std::vector<typename C::Record>> Repository<C>::FetchAll() {
   std::vector<T> out;
-  (void)storage::View(db_, [&](store::Tx& tx) {
-    out = storage::DecodeAll<T>(tx.GetBucket(names_.bucket));
+  (void)persistence::View(db_, [&](store::Tx& tx) {
+    out = persistence::DecodeAll<T>(tx.GetBucket(names_.bucket));
     return Error();
   });
   return out;
 }
 
-template <class T>
-Result<storage::Blob> Repository<T>::FetchAllBlob() {
-  Result<storage::Blob> blob = storage::JSONArrayOfValues(db_, names_.bucket);
-  if (!blob.ok()) return storage::Blob{{"[", "]"}, nullptr};  // a listing never fails
+template <class C>
+Result<persistence::Blob> Repository<C>::FetchAllBlob() {
+  Result<persistence::Blob> blob = persistence::JSONArrayOfValues(db_, names_.bucket);
+  if (!blob.ok()) return persistence::Blob{{"[", "]"}, nullptr};  // a listing never fails
   return blob;
 }
 
-template <class T>
-Result<T> Repository<T>::FetchByGUID(const std::string& guid) {
+template <class C>
+Result<typename C::Record> Repository<C>::FetchByGUID(const std::string& guid) {
   T record{};
-  Error err = storage::View(db_, [&](store::Tx& tx) -> Error {
-    std::optional<std::string_view> v = storage::Lookup(tx.GetBucket(names_.bucket), guid);
+  Error err = persistence::View(db_, [&](store::Tx& tx) -> Error {
+    std::optional<std::string_view> v = persistence::Lookup(tx.GetBucket(names_.bucket), guid);
     if (!v) return models::ErrNotFound();
     return Error::Wrap(Text("func FetchByGUID - could Unmarshal ", names_.singular, ": \n\t"),
                        json::Unmarshal(*v, record));
@@ -98,11 +94,11 @@ Result<T> Repository<T>::FetchByGUID(const std::string& guid) {
   return record;
 }
 
-template <class T>
-Result<std::string> Repository<T>::FetchByGUIDBlob(const std::string& guid) {
+template <class C>
+Result<std::string> Repository<C>::FetchByGUIDBlob(const std::string& guid) {
   std::string bytes;
-  Error err = storage::View(db_, [&](store::Tx& tx) -> Error {
-    std::optional<std::string_view> v = storage::Lookup(tx.GetBucket(names_.bucket), guid);
+  Error err = persistence::View(db_, [&](store::Tx& tx) -> Error {
+    std::optional<std::string_view> v = persistence::Lookup(tx.GetBucket(names_.bucket), guid);
     if (!v) return Error::New("NOT FOUND");
     bytes.assign(*v);
     return Error();
@@ -111,26 +107,24 @@ Result<std::string> Repository<T>::FetchByGUIDBlob(const std::string& guid) {
   return bytes;
 }
 
-template <class T>
-Error Repository<T>::DeleteByGUID(const std::string& guid) {
-  Error err = storage::Update(db_, [&](store::Tx& tx) -> Error {
-    store::Bucket* b = tx.GetBucket(names_.bucket);
-    Error e = b ? storage::StatusError(b->Delete(guid)) : storage::StatusError(store::Status::BucketNotFound());
-    return Error::Wrap("func Delete - error: \n\t", e);
+template <class C>
+Error Repository<C>::DeleteByGUID(const std::string& guid) {
+  Error err = persistence::Update(db_, [&](store::Tx& tx) -> Error {
+    return Error::Wrap("func Delete - error: \n\t", persistence::Delete(tx, names_.bucket, guid));
   });
   return Error::Wrap("func Delete - tx error: \n\t", err);
 }
 
-template <class T>
-Error Repository<T>::Delete(const T& record) {
+template <class C>
+Error Repository<C>::Delete(const T& record) {
   return DeleteByGUID(record.GUID);
 }
 
-template <class T>
-Result<models::VeskTime> Repository<T>::GetSyncTime() {
+template <class C>
+Result<models::VeskTime> Repository<C>::GetSyncTime() {
   models::VeskTime t;
-  Error err = storage::View(db_, [&](store::Tx& tx) -> Error {
-    std::optional<std::string_view> v = storage::Lookup(tx.GetBucket(ModelsBucket), names_.synctimekey);
+  Error err = persistence::View(db_, [&](store::Tx& tx) -> Error {
+    std::optional<std::string_view> v = persistence::Lookup(tx.GetBucket(ModelsBucket), names_.synctimekey);
     if (!v) return models::ErrNotFound();
     return Error::Wrap("could Unmarshal GetSyncTime: \n\t", json::Unmarshal(*v, t));
   });
@@ -138,15 +132,15 @@ Result<models::VeskTime> Repository<T>::GetSyncTime() {
   return t;
 }
 
-template <class T>
-Error Repository<T>::SetSyncTime(const models::VeskTime& t) {
+template <class C>
+Error Repository<C>::SetSyncTime(const models::VeskTime& t) {
   std::string value;
   if (Error err = json::Marshal(t, value)) {
     return Error::Wrap(Text("func SetSyncTime - could not marshal ", names_.singular, " LastUpdated: \n\t"), err);
   }
-  Error err = storage::Update(db_, [&](store::Tx& tx) -> Error {
+  Error err = persistence::Update(db_, [&](store::Tx& tx) -> Error {
     return Error::Wrap("db.Update could save LastUpdate time: \n\t",
-                       detail::PutValue(tx, ModelsBucket, names_.synctimekey, value));
+                       persistence::Put(tx, ModelsBucket, names_.synctimekey, value));
   });
   return Error::Wrap("func SetSyncTime error \n\t", err);
 }
