@@ -62,4 +62,11 @@ class [[nodiscard]] Result {
   Error error_;
 };
 
+// The error of an operation that answers nothing, or `value` on its success.
+template <class T>
+Result<T> ResultOf(const Error& err, T value) {
+  if (err) return err;
+  return Result<T>(std::move(value));
+}
+
 }  // namespace vesk

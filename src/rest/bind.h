@@ -13,6 +13,7 @@
 #include "json/json.h"
 #include "models/meta.h"
 #include "models/veskTime.h"
+#include "rest/respond.h"
 #include "xml/decode.h"
 
 namespace vesk::rest {
@@ -101,6 +102,16 @@ Error Bind(const http::Request& req, T& value) {
       break;
   }
   return UnsupportedMediaType(req);
+}
+
+// The shape of every handler that takes a body: read it into a Body (422
+// when it cannot be read), run the use case on it, and answer what it
+// returns (a Result) as Reply does.
+template <class Body, class UseCase>
+void BindAndReply(const http::Request& req, http::Response& res, int status, UseCase&& usecase) {
+  Body body{};
+  if (Error err = Bind(req, body)) return Unreadable(req, res, err);
+  Reply(req, res, status, usecase(body));
 }
 
 }  // namespace vesk::rest

@@ -57,4 +57,12 @@ void Fail(const http::Request& req, http::Response& res, const Error& err);
 // 422 with the reading error's text as a bare JSON string.
 void Unreadable(const http::Request& req, http::Response& res, const Error& err);
 
+// Answers a use case's outcome: its value as JSON with `status`, or its error
+// by the shared mapping.
+template <class T>
+void Reply(const http::Request& req, http::Response& res, int status, const Result<T>& outcome) {
+  if (!outcome.ok()) return Fail(req, res, outcome.error());
+  JSON(req, res, status, outcome.value());
+}
+
 }  // namespace vesk::rest

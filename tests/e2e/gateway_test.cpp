@@ -194,6 +194,7 @@ TEST(Gateway, ApplicationQueueOverREST) {
   auto stored = gw.WithKey("POST", "/applications", app);
   EXPECT_EQ(stored.status, 201);
   EXPECT_NE(stored.body.find("\"Id\":\"a1\""), std::string::npos);
+  EXPECT_EQ(stored.body.find("api-secret"), std::string::npos) << "answered with the unmasked key";
 
   auto listed = gw.WithKey("GET", "/applications");
   EXPECT_NE(listed.body.find("\"ApiKey\":\"***your-api-key***\""), std::string::npos);

@@ -18,14 +18,15 @@ void MaskAll(std::string& text, const std::string& key) {
 
 }  // namespace
 
-Error applicationUsecase::Store(const models::Application& a) {
+Result<models::Application> applicationUsecase::Store(const models::Application& a) {
   // The key never rests in the store: the record keeps the mask, which the
   // outgoing worker replaces by the configured key only in what it sends.
   models::Application masked = a;
   masked.ApiKey = models::kApiKeyMask;
   MaskAll(masked.RequestRawXML, api_key_());
   MaskAll(masked.GetResultRequestRawXML, api_key_());
-  return repo_->Store(masked);
+  if (Error err = repo_->Store(masked)) return err;
+  return masked;
 }
 
 Result<std::vector<models::Application>> applicationUsecase::Fetch() {

@@ -15,7 +15,7 @@ namespace vesk::application {
 class Usecase {
  public:
   virtual ~Usecase() = default;
-  virtual Error Store(const models::Application& a) = 0;
+  virtual Result<models::Application> Store(const models::Application& a) = 0;
   virtual Result<std::vector<models::Application>> Fetch() = 0;
   virtual Result<models::Application> GetByID(const std::string& id) = 0;
   virtual Error DeleteAll() = 0;
@@ -29,7 +29,8 @@ class applicationUsecase : public Usecase {
 
   // Stores the record as given, except that the API key is masked: ApiKey
   // becomes the mask, and the configured key in the two request texts too.
-  Error Store(const models::Application& a) override;
+  // Answers the record as stored.
+  Result<models::Application> Store(const models::Application& a) override;
   // Every record, the API key masked and the five raw XML texts emptied.
   Result<std::vector<models::Application>> Fetch() override;
   // The record, the first occurrence of the configured key in both request

@@ -9,37 +9,19 @@
 namespace vesk::application {
 
 void ApplicationHandler::FetchApplications(http::Request& req, http::Response& res) const {
-  Result<std::vector<models::Application>> all = AUsecase->Fetch();
-  if (!all.ok()) {
-    rest::Fail(req, res, all.error());
-    return;
-  }
-  rest::JSON(req, res, 200, all.value());
+  rest::Reply(req, res, 200, AUsecase->Fetch());
 }
 
 void ApplicationHandler::Store(http::Request& req, http::Response& res) const {
-  models::Application a;
-  if (Error err = rest::Bind(req, a)) {
-    rest::Unreadable(req, res, err);
-    return;
-  }
-  if (Error err = AUsecase->Store(a)) {
-    rest::Fail(req, res, err);
-    return;
-  }
-  rest::JSON(req, res, 201, a);
+  rest::BindAndReply<models::Application>(req, res, 201, [&](const models::Application& a) { return AUsecase->Store(a); });
 }
 
 void ApplicationHandler::GetByID(http::Request& req, http::Response& res) const {
   const std::string id(req.Param("id"));
   std::fprintf(stderr, "id:  %s\n", id.c_str());
   Result<models::Application> a = AUsecase->GetByID(id);
-  if (!a.ok()) {
-    rest::Fail(req, res, a.error());
-    return;
-  }
   a->ApiKey = models::kApiKeyMask;
-  rest::JSON(req, res, 200, a.value());
+  rest::Reply(req, res, 200, a);
 }
 
 void ApplicationHandler::DeleteAll(http::Request& req, http::Response& res) const {

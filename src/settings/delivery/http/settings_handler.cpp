@@ -15,16 +15,9 @@ void SettingsHandler::Fetch(http::Request& req, http::Response& res) const {
 }
 
 void SettingsHandler::Update(http::Request& req, http::Response& res) const {
-  models::RunLevelSettings s;
-  if (Error err = rest::Bind(req, s)) {
-    rest::Unreadable(req, res, err);
-    return;
-  }
-  if (Error err = SUsecase->Update(s)) {
-    rest::Fail(req, res, err);
-    return;
-  }
-  rest::JSON(req, res, 200, std::string("ok"));
+  rest::BindAndReply<models::RunLevelSettings>(req, res, 200, [&](const models::RunLevelSettings& s) {
+    return ResultOf(SUsecase->Update(s), std::string("ok"));
+  });
 }
 
 void SettingsHandler::SetDefaults(http::Request& req, http::Response& res) const {
