@@ -45,6 +45,13 @@ void RaiseDescriptorLimit() {
   }
 }
 
+vesk::http::ServerOptions ServerOptionsFor(const vesk::config::Deployment& d) {
+  vesk::http::ServerOptions o;
+  if (d.max_connections) o.max_connections = *d.max_connections;
+  if (d.max_body_bytes_in_flight) o.max_body_bytes_in_flight = *d.max_body_bytes_in_flight;
+  return o;
+}
+
 // A repository that cannot create its buckets ends the process.
 template <class T>
 std::shared_ptr<T> Must(vesk::Result<std::shared_ptr<T>> r) {
@@ -58,8 +65,9 @@ int main(int argc, char** argv) {
   using namespace vesk;
   config::Params& settings = config::Settings();
 
-  if (Result<config::Deployment> d = config::DeploymentFromEnv(); !d.ok()) {
-    std::fprintf(stderr, "%s\n", d.error().Text().c_str());
+  Result<config::Deployment> deployment = config::DeploymentFromEnv();
+  if (!deployment.ok()) {
+    std::fprintf(stderr, "%s\n", deployment.error().Text().c_str());
     return 1;
   }
   std::string diagnostics;
@@ -78,7 +86,7 @@ int main(int argc, char** argv) {
   app::BlockStopSignals();
   app::StartSignalWatcher([files] { files->Close(); });
 
-  http::Server server;
+  http::Server server(ServerOptionsFor(*deployment));
   server.Use(middleware::CORS());
   middleware::GoMiddleware auth{[]() -> const std::string& { return config::Settings().AdminKey; }};
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
