@@ -1,6 +1,7 @@
 // The service process: reads the command line, opens the stores, builds every
 // repository, use case and handler in a fixed order, starts the workers and
 // serves HTTP until it is stopped.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -52,6 +53,17 @@ vesk::http::ServerOptions ServerOptionsFor(const vesk::config::Deployment& d) {
   return o;
 }
 
+// Thousands of connection threads would each get a malloc arena of their own,
+// 64 MiB of address space apiece, up to eight per core; two serve them well.
+// The mapping threshold stays at glibc's starting value instead of rising (up
+// to 32 MiB) as large blocks are freed: request bodies of up to 64 MiB are then
+// mapped and unmapped whole, and what a finished one held goes back to the
+// system rather than lingering in an arena.
+void TuneMalloc() {
+  mallopt(M_ARENA_MAX, 2);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 // A repository that cannot create its buckets ends the process.
 template <class T>
 std::shared_ptr<T> Must(vesk::Result<std::shared_ptr<T>> r) {
@@ -83,6 +95,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<storage::StoreFiles> files = std::move(opened).value();
 
   RaiseDescriptorLimit();
+  TuneMalloc();
   app::BlockStopSignals();
   app::StartSignalWatcher([files] { files->Close(); });
 

@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::uint64_t kMaxBodyBytes = 64ull * 1024 * 1024;
+// The most one read of a body, or of input dropped before a close, takes.
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
 // How long a connection answered with "Connection: close" goes on taking
 // (and discarding) the client's input so the answer is not reset away.
 constexpr std::chrono::milliseconds kCloseDrain = std::chrono::seconds(1);
@@ -97,6 +99,12 @@ class DeadlineStream {
   template <class Buffers>
   std::size_t write_some(const Buffers& b, error_code& ec) {
     return Retry(POLLOUT, ec, [&] { return socket_.write_some(b, ec); });
+  }
+  // Takes input as read_some does but drops it: the kernel copies nothing
+  // into b, which only gives the size.
+  template <class Buffers>
+  std::size_t Discard(const Buffers& b, error_code& ec) {
+    return Retry(POLLIN, ec, [&] { return socket_.receive(b, MSG_TRUNC, ec); });
   }
   // Declared only so Beast's stream concept checks pass; never called.
   template <class Buffers>
@@ -254,8 +262,8 @@ void CloseGracefully(asio::ip::tcp::socket& socket, DeadlineStream& stream) {
   error_code ec;
   socket.shutdown(asio::ip::tcp::socket::shutdown_send, ec);
   stream.ExpireAfter(kCloseDrain);
-  std::array<char, 16 * 1024> sink;
-  while (!ec) stream.read_some(asio::buffer(sink), ec);
+  std::array<char, kReadChunkBytes> sink;
+  while (!ec) stream.Discard(asio::buffer(sink), ec);
 }
 
 // An answer to write and how to write it.
@@ -315,15 +323,18 @@ class BodySource {
   error_code Read() {
     error_code ec;
     if (parser_.is_done()) return ec;
-    if (auto length = parser_.content_length(); length && !allowance_.Ensure(*length)) {
-      return kNoBudget;
-    }
+    const boost::optional<std::uint64_t> length = parser_.content_length();
+    if (length && !allowance_.Ensure(*length)) return kNoBudget;
     if (ExpectsContinue(parser_)) {
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       asio::write(stream_, asio::buffer(kContinue.data(), kContinue.size()), ec);
       if (ec) return ec;
     }
+    // Reads are as large as the buffer's free room (headers go 512 bytes at
+    // a time); a body gets larger ones while it is read.
+    buf_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length.value_or(kReadChunkBytes), kReadChunkBytes)));
     bhttp::read(stream_, buf_, parser_, ec);
+    buf_.shrink_to_fit();  // keeps only bytes of a next request
     return ec;
   }
 

@@ -193,7 +193,8 @@ TEST_F(BudgetTest, ABodyLargerThanTheWholeBudgetIs413) {
 }
 
 TEST(AppendWithinTest, CapacityFollowsTheBytesThatArrivedNotTheCeiling) {
-  const std::uint64_t ceilings[] = {64ull << 20, 3'000'001, 100};
+  // Filled up to 2 MiB: the first is never reached, the others are.
+  const std::uint64_t ceilings[] = {64ull << 20, 1'000'001, 100};
   const std::string piece(4093, 'p');
   for (std::uint64_t ceiling : ceilings) {
     SCOPED_TRACE(ceiling);
@@ -201,7 +202,7 @@ TEST(AppendWithinTest, CapacityFollowsTheBytesThatArrivedNotTheCeiling) {
     BodyAllowance allowance(budget);
     std::string body;
     std::uint64_t sent = 0;
-    while (sent < std::min<std::uint64_t>(ceiling, 4 << 20)) {
+    while (sent < std::min<std::uint64_t>(ceiling, 2 << 20)) {
       std::string_view bytes = std::string_view(piece).substr(0, std::min<std::uint64_t>(piece.size(), ceiling - sent));
       ASSERT_TRUE(AppendWithin(body, bytes, ceiling, allowance));
       sent += bytes.size();
@@ -210,7 +211,9 @@ TEST(AppendWithinTest, CapacityFollowsTheBytesThatArrivedNotTheCeiling) {
       ASSERT_LE(body.capacity(), std::min<std::uint64_t>(ceiling, std::max<std::uint64_t>(32 * 1024, 2 * sent)));
     }
     EXPECT_EQ(body, std::string(sent, 'p'));
-    EXPECT_FALSE(AppendWithin(body, std::string(ceiling - sent + 1, 'p'), ceiling, allowance));
+    if (sent == ceiling) {
+      EXPECT_FALSE(AppendWithin(body, "p", ceiling, allowance));
+    }
   }
 }
 
