@@ -1,6 +1,7 @@
 // The service process: reads the command line, opens the stores, builds every
 // repository, use case and handler in a fixed order, starts the workers and
 // serves HTTP until it is stopped.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -45,6 +46,24 @@ void RaiseDescriptorLimit() {
   }
 }
 
+vesk::http::ServerOptions ServerOptionsFor(const vesk::config::Deployment& d) {
+  vesk::http::ServerOptions o;
+  if (d.max_connections) o.max_connections = *d.max_connections;
+  if (d.max_body_bytes_in_flight) o.max_body_bytes_in_flight = *d.max_body_bytes_in_flight;
+  return o;
+}
+
+// Thousands of connection threads would each get a malloc arena of their own,
+// 64 MiB of address space apiece, up to eight per core; two serve them well.
+// The mapping threshold stays at glibc's starting value instead of rising (up
+// to 32 MiB) as large blocks are freed: request bodies of up to 64 MiB are then
+// mapped and unmapped whole, and what a finished one held goes back to the
+// system rather than lingering in an arena.
+void TuneMalloc() {
+  mallopt(M_ARENA_MAX, 2);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 // A repository that cannot create its buckets ends the process.
 template <class T>
 std::shared_ptr<T> Must(vesk::Result<std::shared_ptr<T>> r) {
@@ -58,8 +77,9 @@ int main(int argc, char** argv) {
   using namespace vesk;
   config::Params& settings = config::Settings();
 
-  if (Result<config::Deployment> d = config::DeploymentFromEnv(); !d.ok()) {
-    std::fprintf(stderr, "%s\n", d.error().Text().c_str());
+  Result<config::Deployment> deployment = config::DeploymentFromEnv();
+  if (!deployment.ok()) {
+    std::fprintf(stderr, "%s\n", deployment.error().Text().c_str());
     return 1;
   }
   std::string diagnostics;
@@ -75,10 +95,11 @@ int main(int argc, char** argv) {
   std::shared_ptr<persistence::StoreFiles> files = std::move(opened).value();
 
   RaiseDescriptorLimit();
+  TuneMalloc();
   app::BlockStopSignals();
   app::StartSignalWatcher([files] { files->Close(); });
 
-  http::Server server;
+  http::Server server(ServerOptionsFor(*deployment));
   server.Use(middleware::CORS());
   middleware::GoMiddleware auth{[]() -> const std::string& { return config::Settings().AdminKey; }};
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });

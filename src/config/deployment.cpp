@@ -1,5 +1,6 @@
 #include "config/deployment.h"
 
+#include <charconv>
 #include <cstdlib>
 
 namespace vesk::config {
@@ -44,6 +45,19 @@ Error Read(const char* name, std::string& value, bool (*valid)(std::string_view)
   return Error();
 }
 
+Error ReadLimit(const char* name, std::optional<std::uint64_t>& value) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return Error();
+  std::string_view text(v);
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n == 0) {
+    return Error::New(std::string(name) + "=\"" + v + "\" is not a whole number of at least 1");
+  }
+  value = n;
+  return Error();
+}
+
 }  // namespace
 
 Result<Deployment> DeploymentFromEnv() {
@@ -52,6 +66,8 @@ Result<Deployment> DeploymentFromEnv() {
   if (Error e = Read("VESK_PRODUCTION_URL", d.production, ValidEndpoint, https)) return e;
   if (Error e = Read("VESK_TEST_URL", d.test, ValidEndpoint, https)) return e;
   if (Error e = Read("VESK_SCHEMA_HOST", d.schema_host, HostChars, "a host name")) return e;
+  if (Error e = ReadLimit("VESK_MAX_BODY_BYTES_IN_FLIGHT", d.max_body_bytes_in_flight)) return e;
+  if (Error e = ReadLimit("VESK_MAX_CONNECTIONS", d.max_connections)) return e;
   return d;
 }
 

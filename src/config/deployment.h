@@ -1,7 +1,10 @@
 // Deployment values read from the environment: the production and test
-// endpoints and the host of the schema namespace URIs.
+// endpoints, the host of the schema namespace URIs and the HTTP server's
+// limits.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
@@ -12,11 +15,15 @@ struct Deployment {
   std::string production = "https://api.vesk.example";       // VESK_PRODUCTION_URL
   std::string test = "https://test.vesk.example:8002";        // VESK_TEST_URL
   std::string schema_host = "api.vesk.example";               // VESK_SCHEMA_HOST
+  // Unset: the HTTP server's own defaults.
+  std::optional<std::uint64_t> max_body_bytes_in_flight;  // VESK_MAX_BODY_BYTES_IN_FLIGHT
+  std::optional<std::uint64_t> max_connections;           // VESK_MAX_CONNECTIONS
 };
 
-// Reads the three variables (defaults where unset). An endpoint that is not an
-// https URL of scheme, host and optional port, or a schema host that is not a
-// plain host name, is an error naming the variable.
+// Reads the five variables (defaults where unset). An endpoint that is not an
+// https URL of scheme, host and optional port, a schema host that is not a
+// plain host name, or a limit that is not a whole number of at least 1, is an
+// error naming the variable.
 Result<Deployment> DeploymentFromEnv();
 
 // The deployment in force: read once from the environment on first use; a

@@ -3,10 +3,12 @@
 #include <poll.h>
 
 #include <array>
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/system/errc.hpp>
 #include <cerrno>
 #include <climits>
 #include <optional>
@@ -21,10 +23,65 @@ namespace asio = boost::asio;
 namespace bhttp = boost::beast::http;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
-using Parser = bhttp::request_parser<bhttp::string_body>;
 
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::uint64_t kMaxBodyBytes = 64ull * 1024 * 1024;
+// The most one read of a body, or of input dropped before a close, takes.
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
+// How long a connection answered with "Connection: close" goes on taking
+// (and discarding) the client's input so the answer is not reset away.
+constexpr std::chrono::milliseconds kCloseDrain = std::chrono::seconds(1);
+// Told to a client whose body found no room in the budget; about the time
+// the budget was waited for.
+constexpr std::string_view kRetryAfterSeconds = "1";
+
+// What a body part that finds no room in the budget fails the read with.
+const error_code kNoBudget = make_error_code(boost::system::errc::not_enough_memory);
+
+// A request body as Beast parses it: appended as bytes arrive, never sized
+// from the announced length, within the request's share of the budget.
+struct BudgetedBody {
+  struct value_type {
+    std::string text;
+    BodyAllowance* allowance = nullptr;
+    std::uint64_t limit = 0;  // the largest body of unannounced length
+  };
+
+  class reader {
+   public:
+    template <bool isRequest, class Fields>
+    reader(bhttp::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+    void init(const boost::optional<std::uint64_t>& length, error_code& ec) {
+      ceiling_ = length ? *length : body_.limit;
+      ec = {};
+    }
+
+    template <class Buffers>
+    std::size_t put(const Buffers& buffers, error_code& ec) {
+      std::size_t taken = 0;
+      for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
+        asio::const_buffer b = *it;
+        std::string_view bytes(static_cast<const char*>(b.data()), b.size());
+        if (!AppendWithin(body_.text, bytes, ceiling_, *body_.allowance)) {
+          ec = kNoBudget;
+          return taken;
+        }
+        taken += bytes.size();
+      }
+      ec = {};
+      return taken;
+    }
+
+    void finish(error_code& ec) { ec = {}; }
+
+   private:
+    value_type& body_;
+    std::uint64_t ceiling_ = 0;
+  };
+};
+
+using Parser = bhttp::request_parser<BudgetedBody>;
 
 // Blocking reads and writes bounded by a deadline. The socket is non-blocking
 // and poll() waits for readiness, so a silent peer cannot hold its thread
@@ -42,6 +99,12 @@ class DeadlineStream {
   template <class Buffers>
   std::size_t write_some(const Buffers& b, error_code& ec) {
     return Retry(POLLOUT, ec, [&] { return socket_.write_some(b, ec); });
+  }
+  // Takes input as read_some does but drops it: the kernel copies nothing
+  // into b, which only gives the size.
+  template <class Buffers>
+  std::size_t Discard(const Buffers& b, error_code& ec) {
+    return Retry(POLLIN, ec, [&] { return socket_.receive(b, MSG_TRUNC, ec); });
   }
   // Declared only so Beast's stream concept checks pass; never called.
   template <class Buffers>
@@ -98,35 +161,29 @@ bool ExpectsContinue(const Parser& parser) {
   return msg.version() == 11 && EqualsIgnoreCase(msg[bhttp::field::expect], "100-continue");
 }
 
-// Reads one whole request within one timeout. A client that announced a body
-// with "Expect: 100-continue" is told to go on once the header passed the limits.
-error_code ReadRequest(DeadlineStream& stream, boost::beast::flat_buffer& buf, Parser& parser,
-                       std::chrono::milliseconds timeout) {
-  error_code ec;
-  stream.ExpireAfter(timeout);
-  bhttp::read_header(stream, buf, parser, ec);
-  if (ec || parser.is_done()) return ec;
-  if (ExpectsContinue(parser)) {
-    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-    asio::write(stream, asio::buffer(kContinue.data(), kContinue.size()), ec);
-    if (ec) return ec;
-  }
-  bhttp::read(stream, buf, parser, ec);
-  return ec;
-}
-
 // The status that answers a request which could not be read, or 0 when there
 // is nobody to answer (the client left, went silent, or the transport failed).
 int StatusForReadError(const error_code& ec) {
   if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message) return 0;
   if (ec == bhttp::error::header_limit) return 431;
   if (ec == bhttp::error::body_limit) return 413;
+  if (ec == kNoBudget) return 503;
   if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category()) return 400;
   return 0;
 }
 
+// Refuses what one party could frame differently from another: a
+// Transfer-Encoding whose last coding is not "chunked" (the parser would take
+// the request as bodiless and serve the bytes after it as a request of their
+// own), and an HTTP/1.1 request without exactly one Host.
+bool FramedUnambiguously(const Parser& parser) {
+  const auto& msg = parser.get();
+  if (msg.count(bhttp::field::transfer_encoding) > 0 && !parser.chunked()) return false;
+  return msg.version() < 11 || msg.count(bhttp::field::host) == 1;
+}
+
 // nullopt when the path holds a malformed escape.
-std::optional<Request> MakeRequest(bhttp::request<bhttp::string_body>& msg) {
+std::optional<Request> MakeRequest(const bhttp::request<BudgetedBody>& msg) {
   Request req;
   req.method = msg.method_string();
   req.target = msg.target();
@@ -137,7 +194,6 @@ std::optional<Request> MakeRequest(bhttp::request<bhttp::string_body>& msg) {
   req.path = std::move(*path);
   if (q != std::string_view::npos) req.query = target.substr(q + 1);
   for (const auto& f : msg) req.headers.emplace_back(f.name_string(), f.value());
-  req.body = std::move(msg.body());
   return req;
 }
 
@@ -200,27 +256,133 @@ error_code WriteResponse(DeadlineStream& stream, const Response& res, WriteMode 
 
 // Closing with unread input makes the kernel reset the connection, which can
 // destroy the answer still in flight. So the send side is shut first and the
-// rest of the client's input is discarded until it closes or the timeout ends.
-void CloseGracefully(asio::ip::tcp::socket& socket, DeadlineStream& stream,
-                     std::chrono::milliseconds timeout) {
+// client's input is discarded until it closes, for kCloseDrain at most: a
+// client that goes on sending, or stays silent, holds the thread no longer.
+void CloseGracefully(asio::ip::tcp::socket& socket, DeadlineStream& stream) {
   error_code ec;
   socket.shutdown(asio::ip::tcp::socket::shutdown_send, ec);
-  stream.ExpireAfter(timeout);
-  std::array<char, 16 * 1024> sink;
-  while (!ec) stream.read_some(asio::buffer(sink), ec);
+  stream.ExpireAfter(kCloseDrain);
+  std::array<char, kReadChunkBytes> sink;
+  while (!ec) stream.Discard(asio::buffer(sink), ec);
 }
 
-void Refuse(asio::ip::tcp::socket& socket, DeadlineStream& stream, int status,
-            std::chrono::milliseconds timeout) {
+// An answer to write and how to write it.
+struct Answered {
   Response res;
-  Answer(res, status, ReasonPhrase(status));
-  if (WriteResponse(stream, res, {true, false, 11}, timeout)) return;
-  CloseGracefully(socket, stream, timeout);
+  WriteMode mode;
+};
+
+// The server's own answer to a request it cannot serve; the connection closes
+// after it. nullopt for status 0: nobody to answer.
+std::optional<Answered> Refusal(int status) {
+  if (status == 0) return std::nullopt;
+  Answered a{{}, {true, false, 11}};
+  Answer(a.res, status, ReasonPhrase(status));
+  return a;
 }
 
 }  // namespace
 
-void ServeConnection(asio::ip::tcp::socket& socket, const Handler& root, std::chrono::milliseconds timeout) {
+// Reads the body of the request it is attached to, on behalf of ReadingBody.
+class BodySource {
+ public:
+  BodySource(DeadlineStream& stream, boost::beast::flat_buffer& buf, Parser& parser, BodyAllowance& allowance)
+      : stream_(stream), buf_(buf), parser_(parser), allowance_(allowance) {}
+
+  void Attach(Request& req) { req.body_source_ = this; }
+  // The client left or went silent while its body was read.
+  bool abandoned() const { return abandoned_; }
+
+  static Handler Reading(Handler next) {
+    return [next = std::move(next)](Request& req, Response& res) {
+      if (req.body_source_ != nullptr && !req.body_source_->Load(req, res)) return;
+      next(req, res);
+    };
+  }
+
+ private:
+  // Once per request; a second call gives the first one's result.
+  bool Load(Request& req, Response& res) {
+    if (tried_) return loaded_;
+    tried_ = true;
+    if (error_code ec = Read()) {
+      int status = StatusForReadError(ec);
+      abandoned_ = status == 0;
+      if (status != 0) Answer(res, status, ReasonPhrase(status));
+      if (status == 503) res.Set("Retry-After", std::string(kRetryAfterSeconds));
+      return false;
+    }
+    req.body = std::move(parser_.get().body().text);
+    loaded_ = true;
+    return true;
+  }
+
+  // An announced length is taken from the budget whole before anything is
+  // read, so a body once admitted is never cut off for want of room, and a
+  // client that waits for "100 Continue" sends nothing in vain.
+  error_code Read() {
+    error_code ec;
+    if (parser_.is_done()) return ec;
+    const boost::optional<std::uint64_t> length = parser_.content_length();
+    if (length && !allowance_.Ensure(*length)) return kNoBudget;
+    if (ExpectsContinue(parser_)) {
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::write(stream_, asio::buffer(kContinue.data(), kContinue.size()), ec);
+      if (ec) return ec;
+    }
+    // Reads are as large as the buffer's free room (headers go 512 bytes at
+    // a time); a body gets larger ones while it is read.
+    buf_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length.value_or(kReadChunkBytes), kReadChunkBytes)));
+    bhttp::read(stream_, buf_, parser_, ec);
+    buf_.shrink_to_fit();  // keeps only bytes of a next request
+    return ec;
+  }
+
+  DeadlineStream& stream_;
+  boost::beast::flat_buffer& buf_;
+  Parser& parser_;
+  BodyAllowance& allowance_;
+  bool tried_ = false;
+  bool loaded_ = false;
+  bool abandoned_ = false;
+};
+
+namespace {
+
+// One request, header to answer. Its body and its share of the budget are
+// gone once this returns, so a client slow to take the answer holds neither.
+std::optional<Answered> Exchange(DeadlineStream& stream, boost::beast::flat_buffer& buf,
+                                 const ConnectionContext& c) {
+  BodyAllowance allowance(c.budget);  // outlives the parser and the request, which hold the body
+  Parser parser;
+  parser.header_limit(kMaxHeaderBytes);
+  const std::uint64_t limit = std::min(kMaxBodyBytes, c.budget.bytes());
+  parser.body_limit(limit);
+  parser.get().body().allowance = &allowance;
+  parser.get().body().limit = limit;
+
+  // One timeout covers the whole request, body included.
+  stream.ExpireAfter(c.timeout);
+  error_code ec;
+  bhttp::read_header(stream, buf, parser, ec);
+  if (ec) return Refusal(StatusForReadError(ec));
+  if (!FramedUnambiguously(parser)) return Refusal(400);
+  std::optional<Request> req = MakeRequest(parser.get());
+  if (!req) return Refusal(400);
+
+  BodySource source(stream, buf, parser, allowance);
+  source.Attach(*req);
+  Response res = Dispatch(c.root, *req);
+  if (source.abandoned()) return std::nullopt;
+  // A body left unread (the request was answered before it) ends the
+  // connection: its bytes cannot be told from the next request's.
+  const auto& msg = parser.get();
+  return Answered{std::move(res), {req->method != "HEAD", msg.keep_alive() && parser.is_done(), msg.version()}};
+}
+
+}  // namespace
+
+void ServeConnection(asio::ip::tcp::socket& socket, const ConnectionContext& context) {
   error_code ec;
   socket.non_blocking(true, ec);
   if (ec) return;
@@ -229,21 +391,13 @@ void ServeConnection(asio::ip::tcp::socket& socket, const Handler& root, std::ch
   DeadlineStream stream(socket);
   boost::beast::flat_buffer buf;  // keeps pipelined bytes for the next request
   for (;;) {
-    Parser parser;
-    parser.header_limit(kMaxHeaderBytes);
-    parser.body_limit(kMaxBodyBytes);
-    if (error_code rec = ReadRequest(stream, buf, parser, timeout)) {
-      if (int status = StatusForReadError(rec)) Refuse(socket, stream, status, timeout);
-      return;
-    }
-    auto& msg = parser.get();
-    std::optional<Request> req = MakeRequest(msg);
-    if (!req) return Refuse(socket, stream, 400, timeout);
-    Response res = Dispatch(root, *req);
-    WriteMode mode{req->method != "HEAD", msg.keep_alive(), msg.version()};
-    if (WriteResponse(stream, res, mode, timeout)) return;
-    if (!mode.keep_alive) return CloseGracefully(socket, stream, timeout);
+    std::optional<Answered> a = Exchange(stream, buf, context);
+    if (!a) return;
+    if (WriteResponse(stream, a->res, a->mode, context.timeout)) return;
+    if (!a->mode.keep_alive) return CloseGracefully(socket, stream);
   }
 }
+
+Handler ReadingBody(Handler next) { return BodySource::Reading(std::move(next)); }
 
 }  // namespace vesk::http

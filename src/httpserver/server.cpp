@@ -1,5 +1,7 @@
+#include <pthread.h>
 #include <sys/socket.h>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
@@ -11,8 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "httpserver/connection.h"
 #include "httpserver/router.h"
@@ -24,6 +24,32 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
+
+// Handlers run on the connection threads and need little stack; thousands of
+// connections must not each reserve the system's default (often 8 MiB).
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer surrounds every local with red zones and keeps its own
+// bookkeeping on the stack, so frames grow several times over.
+constexpr std::size_t kConnectionStackBytes = 1024 * 1024;
+#else
+constexpr std::size_t kConnectionStackBytes = 256 * 1024;
+#endif
+
+// How long a request waits for room in the body budget before it is answered 503.
+constexpr std::chrono::milliseconds kBodyBudgetWait = std::chrono::seconds(1);
+
+// Runs fn(arg) on a detached thread with a stack of kConnectionStackBytes;
+// false when no thread could be made.
+bool SpawnDetached(void* (*fn)(void*), void* arg) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  bool ok = pthread_attr_setstacksize(&attr, kConnectionStackBytes) == 0 &&
+            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0;
+  pthread_t thread;
+  ok = ok && pthread_create(&thread, &attr, fn, arg) == 0;
+  pthread_attr_destroy(&attr);
+  return ok;
+}
 
 std::optional<uint16_t> ParsePort(std::string_view s) {
   uint16_t port = 0;
@@ -64,11 +90,21 @@ struct Server::Impl {
   // The accept loop's state; lives on the serving thread's stack.
   struct Listening {
     asio::io_context ioc;
+    // Keeps the loop running while accepting pauses at the connection cap.
+    asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     tcp::acceptor acceptor{ioc};
     asio::steady_timer pause{ioc};  // between retries of a failed accept
   };
+  // What a connection thread starts with.
+  struct Job {
+    Impl* impl;
+    std::unique_ptr<tcp::socket> socket;
+  };
 
-  ServerOptions options;
+  explicit Impl(ServerOptions o) : options(o), budget(o.max_body_bytes_in_flight, kBodyBudgetWait) {}
+
+  const ServerOptions options;
+  BodyBudget budget;
   std::vector<Middleware> middlewares;
   Router router;
   std::function<void(uint16_t)> on_listening;
@@ -83,9 +119,13 @@ struct Server::Impl {
   // before closing it, under mu, so Stop never touches a reused descriptor.
   std::set<int> open;
   std::size_t threads = 0;  // connection threads not yet finished
+  // No accept is pending because threads reached options.max_connections;
+  // the thread that brings the count below it accepts again.
+  bool accept_paused = false;
 
   void Accept(Listening& l);
-  void Start(tcp::socket s);
+  bool Start(tcp::socket s);
+  static void* Run(void* job);
   void Serve(std::unique_ptr<tcp::socket> socket);
   void Shutdown(Listening& l);
 };
@@ -94,8 +134,8 @@ void Server::Impl::Accept(Listening& l) {
   l.acceptor.async_accept([this, &l](error_code ec, tcp::socket s) {
     if (!l.acceptor.is_open()) return;  // stopping
     if (!ec) {
-      Start(std::move(s));
-      return Accept(l);
+      if (Start(std::move(s))) Accept(l);
+      return;
     }
     // Out of descriptors or a connection aborted before it was taken: serving
     // goes on, after a short pause so a lasting shortage does not spin.
@@ -106,25 +146,35 @@ void Server::Impl::Accept(Listening& l) {
   });
 }
 
-void Server::Impl::Start(tcp::socket s) {
-  auto socket = std::make_unique<tcp::socket>(std::move(s));
-  int fd = socket->native_handle();
+// False when the connection cap is reached: accepting pauses.
+bool Server::Impl::Start(tcp::socket s) {
+  auto job = std::make_unique<Job>(Job{this, std::make_unique<tcp::socket>(std::move(s))});
+  int fd = job->socket->native_handle();
   std::lock_guard lock(mu);
-  try {
-    std::thread(&Impl::Serve, this, std::move(socket)).detach();
-  } catch (const std::system_error&) {
-    return;  // no thread to serve it: the socket closes unanswered
-  }
+  if (!SpawnDetached(&Impl::Run, job.get())) return true;  // no thread to serve it: the socket closes unanswered
+  job.release();  // the thread owns it now
   open.insert(fd);
-  ++threads;
+  accept_paused = ++threads >= options.max_connections;
+  return !accept_paused;
+}
+
+void* Server::Impl::Run(void* arg) {
+  std::unique_ptr<Job> job(static_cast<Job*>(arg));
+  job->impl->Serve(std::move(job->socket));
+  return nullptr;
 }
 
 void Server::Impl::Serve(std::unique_ptr<tcp::socket> socket) {
-  ServeConnection(*socket, root, options.io_timeout);
+  ServeConnection(*socket, {root, options.io_timeout, budget});
   std::lock_guard lock(mu);
   open.erase(socket->native_handle());
   socket.reset();  // before the count drops: the socket must not outlive the io_context
-  if (--threads == 0) idle.notify_all();
+  --threads;
+  if (accept_paused && listening != nullptr && !stop_requested) {
+    accept_paused = false;
+    asio::post(listening->ioc, [this, l = listening] { Accept(*l); });
+  }
+  if (threads == 0) idle.notify_all();
 }
 
 // Runs on the serving thread. Shutting the sockets wakes connection threads
@@ -133,11 +183,12 @@ void Server::Impl::Shutdown(Listening& l) {
   error_code ec;
   l.acceptor.close(ec);
   l.pause.cancel();
+  l.work.reset();
   std::lock_guard lock(mu);
   for (int fd : open) ::shutdown(fd, SHUT_RDWR);
 }
 
-Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = options; }
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {}
 
 Server::~Server() = default;
 
@@ -166,7 +217,7 @@ std::string Server::ListenAndServe(const std::string& port) {
     return "listen tcp :" + port + ": " + step + ": " + ec.message();
   }
   Impl& d = *impl_;
-  d.root = [&d](Request& req, Response& res) { d.router.Serve(req, res); };
+  d.root = ReadingBody([&d](Request& req, Response& res) { d.router.Serve(req, res); });
   for (auto it = d.middlewares.rbegin(); it != d.middlewares.rend(); ++it) d.root = (*it)(std::move(d.root));
 
   tcp::endpoint local = l.acceptor.local_endpoint();

@@ -1,9 +1,11 @@
 // A small HTTP/1.1 server: routing by method and path pattern, middleware
-// around the router, one blocking thread per connection. Handlers see plain
-// request and response values; the transport stays inside the library.
+// around the router, one blocking thread (with a small stack) per connection
+// up to a cap. Handlers see plain request and response values; the transport
+// stays inside the library.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,12 +16,16 @@
 
 namespace vesk::http {
 
+class BodySource;  // the connection's reader of a request body
+
 struct Request {
   std::string method;  // as sent, e.g. "GET"
   std::string target;  // as sent, e.g. "/a/b?x=1"
   std::string path;    // percent-decoded path without the query, e.g. "/a/b"
   std::string query;   // raw query string without '?'
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+  // Read only once every middleware has let the request through, just before
+  // routing: middlewares see it empty, route handlers see it whole.
   std::string body;
   // Path parameters; filled by the router just before the route handler runs,
   // so middlewares see them empty.
@@ -31,6 +37,10 @@ struct Request {
   bool HasQueryParam(std::string_view name) const;
   // Value of a path parameter; "" when absent.
   std::string_view Param(std::string_view name) const;
+
+ private:
+  friend class BodySource;
+  BodySource* body_source_ = nullptr;  // set by the server while it serves the request
 };
 
 struct Response {
@@ -58,6 +68,13 @@ struct ServerOptions {
   // Longest wait for one whole request to arrive (an idle keep-alive connection
   // included) and for one response to be taken by the client.
   std::chrono::milliseconds io_timeout = std::chrono::seconds(30);
+  // Connections served at once. At the cap the server stops accepting until
+  // one closes; the kernel's listen backlog holds the clients that come meanwhile.
+  std::size_t max_connections = 4096;
+  // Bytes that request bodies may hold at once, all connections together. A
+  // request whose body does not fit waits briefly, then is answered 503 with
+  // "Retry-After" and may be sent again; no single body may be larger.
+  std::uint64_t max_body_bytes_in_flight = 256ull * 1024 * 1024;
 };
 
 class Server {
@@ -69,7 +86,10 @@ class Server {
 
   // Middlewares and routes are installed before ListenAndServe. The first
   // installed middleware is the outermost; the router is innermost, so every
-  // request, routed or not, passes all middlewares.
+  // request, routed or not, passes all middlewares. They run as soon as the
+  // request's header has arrived, before its body is read: a request they
+  // answer themselves never has its body read (nor "100 Continue" sent), and
+  // its connection is closed after the answer unless the body was empty.
   void Use(Middleware m);
   // Pattern "a/:id/b" or "/a/:id/b"; ":name" matches one non-empty segment.
   void Handle(std::string method, std::string pattern, Handler h);

@@ -22,6 +22,32 @@ TEST(Deployment, DefaultsWithoutEnvironment) {
   EXPECT_EQ(d->test, "https://test.vesk.example:8002");
   EXPECT_EQ(d->schema_host, "api.vesk.example");
   EXPECT_EQ(SchemaURI("/schema/cdm/base"), "http://api.vesk.example/schema/cdm/base");
+  EXPECT_FALSE(d->max_body_bytes_in_flight);
+  EXPECT_FALSE(d->max_connections);
+}
+
+TEST(Deployment, ServerLimitsAreWholeNumbersOfAtLeastOne) {
+  struct Case {
+    const char* value;
+    std::optional<std::uint64_t> read;
+  } cases[] = {{"1", 1},           {"4096", 4096},        {"268435456", 268435456},
+               {"0", std::nullopt}, {"-1", std::nullopt},  {"", std::nullopt},
+               {"64M", std::nullopt}, {" 5", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const char* name : {"VESK_MAX_BODY_BYTES_IN_FLIGHT", "VESK_MAX_CONNECTIONS"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + "=" + c.value);
+      Env env(name, c.value);
+      Result<Deployment> d = DeploymentFromEnv();
+      ASSERT_EQ(d.ok(), c.read.has_value());
+      if (!d.ok()) {
+        EXPECT_NE(d.error().Text().find(name), std::string::npos);
+        continue;
+      }
+      const std::optional<std::uint64_t>& got =
+          std::string_view(name) == "VESK_MAX_CONNECTIONS" ? d->max_connections : d->max_body_bytes_in_flight;
+      EXPECT_EQ(got, c.read);
+    }
+  }
 }
 
 TEST(Deployment, EndpointsMustBeHttpsWithoutPath) {

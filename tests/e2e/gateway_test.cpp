@@ -84,6 +84,8 @@ TEST(CommandLine, ExitStatusesAndMessages) {
        1,
        "Usage of vesk-gateway:"},
       {{}, {"VESK_PRODUCTION_URL=http://plain.example"}, 1, "VESK_PRODUCTION_URL"},
+      {{}, {"VESK_MAX_BODY_BYTES_IN_FLIGHT=256MiB"}, 1, "VESK_MAX_BODY_BYTES_IN_FLIGHT"},
+      {{}, {"VESK_MAX_CONNECTIONS=0"}, 1, "VESK_MAX_CONNECTIONS"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -69,7 +69,7 @@ TEST_F(ConnectionTest, Http10ClosesUnlessKeepAliveAsked) {
 
 TEST_F(ConnectionTest, PipelinedRequestsAreAnsweredInOrder) {
   Client client(running_->port());
-  ASSERT_TRUE(client.Send(RequestText("GET", "/p1") + "POST /p2 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" +
+  ASSERT_TRUE(client.Send(RequestText("GET", "/p1") + "POST /p2 HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\n\r\nabc" +
                           RequestText("GET", "/p3")));
   for (std::string_view want : {"GET /p1 ", "POST /p2 abc", "GET /p3 "}) {
     auto reply = client.Read();
@@ -81,7 +81,7 @@ TEST_F(ConnectionTest, PipelinedRequestsAreAnsweredInOrder) {
 TEST_F(ConnectionTest, ChunkedBodyIsJoined) {
   Client client(running_->port());
   ASSERT_TRUE(client.Send(
-      "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "POST /c HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
       "5\r\nhello\r\n1;ext=1\r\n \r\nA\r\n0123456789\r\n0\r\nTrailer: x\r\n\r\n"));
   auto reply = client.Read();
   ASSERT_TRUE(reply);
@@ -90,7 +90,7 @@ TEST_F(ConnectionTest, ChunkedBodyIsJoined) {
 
 TEST_F(ConnectionTest, ExpectContinueGetsInterimAnswerBeforeBody) {
   Client client(running_->port());
-  ASSERT_TRUE(client.Send("POST /e HTTP/1.1\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n"));
+  ASSERT_TRUE(client.Send("POST /e HTTP/1.1\r\nHost: t\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n"));
   auto interim = client.Read();
   ASSERT_TRUE(interim);
   EXPECT_EQ(interim->status, 100);

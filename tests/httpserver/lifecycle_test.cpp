@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <memory>
@@ -98,6 +100,75 @@ class Gate {
   const int count_;
   int inside_ = 0;
 };
+
+TEST(LifecycleTest, ConnectionThreadsHaveSmallStacks) {
+  std::atomic<std::size_t> stack = 0;
+  Server server;
+  server.Handle("GET", "/", [&stack](Request&, Response&) {
+    pthread_attr_t attr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &size);
+      pthread_attr_destroy(&attr);
+    }
+    stack = size;
+  });
+  Running running(server);
+  Client client(running.port());
+  ASSERT_TRUE(client.Send(RequestText("GET", "/")));
+  ASSERT_TRUE(client.Read());
+  EXPECT_GT(stack, 0u);
+  EXPECT_LE(stack, 1u << 20);  // the system's default is several MiB
+}
+
+TEST(LifecycleTest, PastTheConnectionCapClientsWaitForOneToClose) {
+  constexpr int kCap = 2;
+  std::mutex mu;
+  std::condition_variable changed;
+  int inside = 0;
+  int most_inside = 0;
+  Server server(ServerOptions{.max_connections = kCap});
+  // Each handler waits for a third to join it; only a missing cap lets one in.
+  // The bound lets them finish when none comes.
+  server.Handle("GET", "/", [&](Request&, Response&) {
+    std::unique_lock lock(mu);
+    most_inside = std::max(most_inside, ++inside);
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return inside > kCap; });
+    --inside;
+  });
+  Running running(server);
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i <= kCap; ++i) {
+    clients.push_back(std::make_unique<Client>(running.port()));
+    ASSERT_TRUE(clients.back()->Send(RequestText("GET", "/", "Connection: close\r\n"))) << i;
+  }
+  for (int i = 0; i <= kCap; ++i) {
+    auto reply = clients[i]->Read();
+    ASSERT_TRUE(reply) << i;
+    EXPECT_EQ(reply->status, 200);
+    clients[i].reset();  // frees a place for the one waiting
+  }
+  std::lock_guard lock(mu);
+  EXPECT_EQ(most_inside, kCap);
+}
+
+TEST(LifecycleTest, AConnectionAnsweredWithCloseFreesItsPlaceSoon) {
+  Server server(ServerOptions{.max_connections = 1});
+  server.Handle("GET", "/", [](Request&, Response& res) { res.body = "ok"; });
+  Running running(server);
+  Client first(running.port());
+  ASSERT_TRUE(first.Send(RequestText("GET", "/", "Connection: close\r\n")));
+  ASSERT_TRUE(first.Read());
+  // The first client neither closes nor sends. The server's timeout is 30 s
+  // and the second client gives up after 10 s, so it is served only if the
+  // server lets go of the first soon.
+  Client second(running.port());
+  ASSERT_TRUE(second.Send(RequestText("GET", "/")));
+  auto reply = second.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "ok");
+}
 
 TEST(LifecycleTest, ThousandConcurrentKeepAliveConnections) {
   constexpr int kClients = 1000;

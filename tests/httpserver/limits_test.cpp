@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 #include "support/http_harness.h"
@@ -16,6 +17,7 @@ class LimitsTest : public ::testing::Test {
   explicit LimitsTest(ServerOptions options = {}) : server_(options) {
     server_.Handle("POST", "/", [](Request& req, Response& res) { res.body = std::to_string(req.body.size()); });
     server_.Handle("GET", "/", [](Request&, Response& res) { res.body = "ok"; });
+    server_.Handle("GET", "/smuggled", [this](Request&, Response&) { ++smuggled_; });
     running_.emplace(server_);
   }
 
@@ -36,6 +38,7 @@ class LimitsTest : public ::testing::Test {
   }
 
   Server server_;
+  std::atomic<int> smuggled_ = 0;
   std::optional<Running> running_;
 };
 
@@ -56,7 +59,7 @@ TEST_F(LimitsTest, HeaderJustUnderTheLimitIsServed) {
 TEST_F(LimitsTest, AnnouncedBodyOver64MiBIs413BeforeReadingIt) {
   Client client(running_->port());
   // No body follows yet: the answer must come from the announced length alone.
-  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n"));
+  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nHost: t\r\nContent-Length: 67108865\r\n\r\n"));
   auto reply = client.Read();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 413);
@@ -69,7 +72,7 @@ TEST_F(LimitsTest, AnnouncedBodyOver64MiBIs413BeforeReadingIt) {
 TEST_F(LimitsTest, ChunkedBodyOver64MiBIs413) {
   Client client(running_->port());
   const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";  // 1 MiB each
-  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"));
   // The server drains what follows its answer, so these writes all complete.
   for (int i = 0; i < 65; ++i) ASSERT_TRUE(client.Send(chunk));
   ExpectRefusedAndStillServing(client, 413);
@@ -77,7 +80,7 @@ TEST_F(LimitsTest, ChunkedBodyOver64MiBIs413) {
 
 TEST_F(LimitsTest, BodyOfExactly64MiBIsServed) {
   Client client(running_->port());
-  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n"));
+  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nHost: t\r\nContent-Length: 67108864\r\n\r\n"));
   ASSERT_TRUE(client.Send(std::string(64 << 20, 'y')));
   auto reply = client.Read();
   ASSERT_TRUE(reply);
@@ -87,12 +90,12 @@ TEST_F(LimitsTest, BodyOfExactly64MiBIsServed) {
 TEST_F(LimitsTest, MalformedRequestsAre400) {
   const std::string_view cases[] = {
       "GARBAGE\r\n\r\n",
-      "GET / HTTP/1.1\r\nNo colon here\r\n\r\n",
+      "GET / HTTP/1.1\r\nHost: t\r\nNo colon here\r\n\r\n",
       "GET / HTTP/9.Z\r\n\r\n",
-      "POST / HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
-      "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
-      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
-      "GET /a%zz HTTP/1.1\r\n\r\n",
+      "POST / HTTP/1.1\r\nHost: t\r\nContent-Length: abc\r\n\r\n",
+      "POST / HTTP/1.1\r\nHost: t\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+      "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
+      "GET /a%zz HTTP/1.1\r\nHost: t\r\n\r\n",
   };
   for (std::string_view bytes : cases) {
     SCOPED_TRACE(std::string(bytes));
@@ -100,6 +103,34 @@ TEST_F(LimitsTest, MalformedRequestsAre400) {
     ASSERT_TRUE(client.Send(bytes));
     ExpectRefusedAndStillServing(client, 400);
   }
+}
+
+TEST_F(LimitsTest, AmbiguousFramingIs400AndWhatFollowsIsNotServed) {
+  const std::string next = RequestText("GET", "/smuggled");
+  const std::string cases[] = {
+      // A parser that skips an encoding it does not know reads no body, and
+      // takes what follows for a request of its own.
+      "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + next,
+      "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: xchunked\r\n\r\n" + next,
+      "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: gzip\r\nContent-Length: " +
+          std::to_string(next.size()) + "\r\n\r\n" + next,
+      "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n" + next,
+      "GET / HTTP/1.1\r\n\r\n" + next,
+      "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + next,
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    Client client(running_->port());
+    ASSERT_TRUE(client.Send(bytes));
+    ExpectRefusedAndStillServing(client, 400);
+  }
+  EXPECT_EQ(smuggled_, 0);
+  // HTTP/1.0 has no Host requirement.
+  Client old(running_->port());
+  ASSERT_TRUE(old.Send("GET / HTTP/1.0\r\n\r\n"));
+  auto reply = old.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "ok");
 }
 
 // The same server with a short timeout.
@@ -115,7 +146,7 @@ TEST_F(TimeoutTest, SilentConnectionIsClosed) {
 
 TEST_F(TimeoutTest, StalledRequestIsClosedWithoutAnswer) {
   Client stalled(running_->port());
-  ASSERT_TRUE(stalled.Send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"));
+  ASSERT_TRUE(stalled.Send("POST / HTTP/1.1\r\nHost: t\r\nContent-Length: 10\r\n\r\nabc"));
   EXPECT_TRUE(stalled.SeesClose());  // false if any answer byte arrived first
 }
 
