@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -154,6 +155,22 @@ class PosixEnv final : public Env {
     if (fd < 0) return Errno("open", path);
     *out = std::make_unique<PosixFile>(fd, path);
     return Status::OK();
+  }
+
+  Status SyncDir(const std::string& path) override {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Errno("open", dir);
+    Status s;
+    while (fsync(fd) != 0) {
+      if (errno != EINTR) {
+        s = Errno("sync", dir);
+        break;
+      }
+    }
+    close(fd);
+    return s;
   }
 
   Status LockFile(const std::string& path, uint32_t mode, std::unique_ptr<FileLock>* out) override {
