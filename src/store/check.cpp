@@ -53,7 +53,7 @@ class Checker {
     }
     for (uint64_t i = 0; i < std::min<uint64_t>(limit_, format::kMetaPages); ++i) seen_[i] = kReached;
     CheckFreelist();
-    Walk(meta_.root, {"", 0, "top-level bucket"}, {}, std::nullopt, 1);
+    WalkTree(meta_.root, {"", 0, "top-level bucket"});
     for (uint64_t id = format::kMetaPages; id < limit_; ++id) {
       if (seen_[id] == kUnseen) Fault("page " + std::to_string(id) + ": neither reachable nor free");
     }
@@ -151,13 +151,45 @@ class Checker {
     return true;
   }
 
-  // Walks the subtree at pgid, `depth` levels below its bucket's root
-  // counting from 1, whose keys must lie in [lower, upper); returns its first
-  // key (empty when unreadable or empty).
-  std::string_view Walk(uint64_t pgid, const Scope& bucket, std::string_view lower,
-                        std::optional<std::string_view> upper, size_t depth) {
+  // A branch on the path of WalkTree, with the child to walk next.
+  struct Level {
+    std::string where;
+    std::vector<Elem> elems;
+    std::optional<std::string_view> upper;  // the bound its parent gives
+    size_t next = 0;
+  };
+
+  // Walks the tree of a bucket. Without recursion: each of kMaxDepth nested
+  // buckets may have a tree kMaxDepth levels deep.
+  void WalkTree(uint64_t root, const Scope& bucket) {
+    std::vector<Level> path;
+    Visit(root, bucket, {}, std::nullopt, &path);
+    while (!path.empty()) {
+      Level& branch = path.back();
+      if (branch.next == branch.elems.size()) {
+        path.pop_back();
+        continue;
+      }
+      const Elem child = branch.elems[branch.next++];
+      std::optional<std::string_view> upper =
+          branch.next < branch.elems.size() ? std::optional(branch.elems[branch.next].key) : branch.upper;
+      std::string where = branch.where;  // Visit may push and move `branch`
+      std::string_view first = Visit(child.pgid, bucket, child.key, upper, &path);
+      if (first != child.key) {
+        Fault(where + ": branch key " + Quote(child.key) + " differs from the first key " + Quote(first) +
+              " of child page " + std::to_string(child.pgid));
+      }
+    }
+  }
+
+  // Checks page pgid, one level below the branches on `path`, whose keys must
+  // lie in [lower, upper); a branch with elements goes on the path for its
+  // children to be walked. Returns the page's first key (empty when
+  // unreadable or empty).
+  std::string_view Visit(uint64_t pgid, const Scope& bucket, std::string_view lower,
+                         std::optional<std::string_view> upper, std::vector<Level>* path) {
     std::string where = "page " + std::to_string(pgid) + " (" + bucket.label + ")";
-    if (depth > format::kMaxDepth) {
+    if (path->size() >= format::kMaxDepth) {
       Fault(where + ": tree deeper than " + std::to_string(format::kMaxDepth) + " levels");
       return {};
     }
@@ -179,21 +211,15 @@ class Checker {
 
     std::vector<Elem> elems;
     if (!CheckElements(p, where, lower, upper, true, &elems)) return {};
+    std::string_view first = elems.empty() ? std::string_view() : elems[0].key;
     if (p.is_leaf()) {
       CheckLeaf(elems, bucket, where);
     } else if (elems.empty()) {
       Fault(where + ": branch without elements");
     } else {
-      for (size_t i = 0; i < elems.size(); ++i) {
-        std::optional<std::string_view> next = i + 1 < elems.size() ? std::optional(elems[i + 1].key) : upper;
-        std::string_view first = Walk(elems[i].pgid, bucket, elems[i].key, next, depth + 1);
-        if (first != elems[i].key) {
-          Fault(where + ": branch key " + Quote(elems[i].key) + " differs from the first key " +
-                Quote(first) + " of child page " + std::to_string(elems[i].pgid));
-        }
-      }
+      path->push_back({std::move(where), std::move(elems), upper});
     }
-    return elems.empty() ? std::string_view() : elems[0].key;
+    return first;
   }
 
   void CheckLeaf(const std::vector<Elem>& elems, const Scope& bucket, const std::string& where) {
@@ -221,7 +247,7 @@ class Checker {
     }
     auto h = format::Load<format::BucketHeader>(e.value.data());
     if (h.root != 0) {
-      Walk(h.root, {path, parent.nesting + 1, "bucket " + Quote(path)}, {}, std::nullopt, 1);
+      WalkTree(h.root, {path, parent.nesting + 1, "bucket " + Quote(path)});
       return;
     }
     ++out_->stats.inline_buckets;

@@ -1,6 +1,7 @@
 // Files that follow the format but are laid out otherwise than this engine
 // writes them: it reads and changes them and leaves them sound.
 #include "hand_file.h"
+#include "store/format.h"
 #include "store_test_util.h"
 
 namespace vesk::store::testing {
@@ -116,6 +117,36 @@ TEST(StoreLayout, DeletingAndMergingInForeignLayoutsKeepsTheFileSound) {
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(Read(*db), l.after);
   }
+}
+
+// The deepest shape the limits allow: buckets nested kMaxDepth deep, each a
+// tree of kMaxDepth levels of branches with one child, with "b" naming the
+// next bucket down and the innermost holding b=v.
+TEST(StoreLayout, DeepestTreesInTheDeepestNestingAreRead) {
+  ScratchDir dir;
+  std::string path = dir.File("deepest.db");
+  HandFile f;
+  f.Freelist(2, {}).Leaf(3, {{"b", BucketValue(4), true}});
+  uint64_t id = 4;
+  for (size_t nesting = 1; nesting <= format::kMaxDepth; ++nesting) {
+    for (size_t level = 1; level < format::kMaxDepth; ++level, ++id) f.Branch(id, {{"b", id + 1}});
+    if (nesting < format::kMaxDepth) {
+      f.Leaf(id, {{"b", BucketValue(id + 1), true}});
+    } else {
+      f.Leaf(id, {{"b", "v"}});
+    }
+    ++id;
+  }
+  f.Write(path, 3, 2);
+  ExpectSound(path);
+  auto db = OpenOrDie(path);
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(db->View([](Tx& tx) {
+                Bucket* b = tx.GetBucket("b");
+                for (size_t nesting = 2; nesting <= format::kMaxDepth && b != nullptr; ++nesting) b = b->GetBucket("b");
+                EXPECT_EQ(b != nullptr ? b->Get("b") : std::nullopt, "v");
+                return tx.status();
+              }).ok());
 }
 
 }  // namespace
