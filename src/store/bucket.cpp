@@ -280,39 +280,11 @@ Status Bucket::DeleteContents() {
   return Status::OK();
 }
 
-// Frees every page of this bucket's tree. The pages are gathered first, so
-// that a page the tree reaches twice is reported instead of freed twice.
-bool Bucket::FreePages() {
-  std::vector<std::pair<uint64_t, uint64_t>> spans;  // first page, pages
-  uint64_t visits = 0;
-  bool ok = VisitPages(header_.root, 1, &visits,
-                       [&](const PageVisit& v) { spans.emplace_back(v.pgid, v.pages); });
-  if (!ok) return false;
-  std::sort(spans.begin(), spans.end());
-  for (size_t i = 1; i < spans.size(); ++i) {
-    if (spans[i].first < spans[i - 1].first + spans[i - 1].second) {
-      tx_->Damaged(Status::Corruption("page " + std::to_string(spans[i].first) + ": reached twice in a tree"));
-      return false;
-    }
-  }
-  for (const auto& [first, pages] : spans) tx_->Free(first, static_cast<uint32_t>(pages - 1));
-  return true;
-}
-
-uint64_t Bucket::KeyCount() const {
-  if (!tx_->usable() || deleted_) return 0;
-  uint64_t keys = 0, visits = 0;
-  (void)const_cast<Bucket*>(this)->VisitPages(header_.root, 1, &visits, [&](const PageVisit& v) {
-    if (v.is_leaf) keys += v.count;
-  });
-  return keys;
-}
-
 // Depth first, each page in its changed form where it has one. A tree whose
 // walk enters more pages than the file has reaches some page more than once,
 // through damage, and may do so exponentially often.
-bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits,
-                        const std::function<void(const PageVisit&)>& fn) {
+template <class Fn>
+bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn) {
   if (depth > format::kMaxDepth) return TooDeep(pgid);
   if (++*visits > tx_->space_.limit) {
     tx_->Damaged(Status::InvalidDatabase());
@@ -337,6 +309,34 @@ bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits,
     if (!VisitPages(e.pgid, depth + 1, visits, fn)) return false;
   }
   return true;
+}
+
+// Frees every page of this bucket's tree. The pages are gathered first, so
+// that a page the tree reaches twice is reported instead of freed twice.
+bool Bucket::FreePages() {
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // first page, pages
+  uint64_t visits = 0;
+  auto gather = [&](const PageVisit& v) { spans.emplace_back(v.pgid, v.pages); };
+  if (!VisitPages(header_.root, 1, &visits, gather)) return false;
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].first + spans[i - 1].second) {
+      tx_->Damaged(Status::Corruption("page " + std::to_string(spans[i].first) + ": reached twice in a tree"));
+      return false;
+    }
+  }
+  for (const auto& [first, pages] : spans) tx_->Free(first, static_cast<uint32_t>(pages - 1));
+  return true;
+}
+
+uint64_t Bucket::KeyCount() const {
+  if (!tx_->usable() || deleted_) return 0;
+  uint64_t keys = 0, visits = 0;
+  auto count = [&](const PageVisit& v) {
+    if (v.is_leaf) keys += v.count;
+  };
+  (void)const_cast<Bucket*>(this)->VisitPages(header_.root, 1, &visits, count);
+  return keys;
 }
 
 void Bucket::Rebalance() {

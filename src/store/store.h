@@ -160,8 +160,9 @@ class Bucket {
   bool FreePages();
   // Calls fn for every page of the subtree at pgid, `depth` levels below the
   // bucket root counting from 1; false on damage (recorded in the tx).
-  bool VisitPages(uint64_t pgid, size_t depth, uint64_t* visits,
-                  const std::function<void(const PageVisit&)>& fn);
+  // Fn: void(const PageVisit&).
+  template <class Fn>
+  bool VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn);
 
   // Commit steps.
   void Rebalance();
