@@ -321,7 +321,8 @@ bool Bucket::FreePages() {
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i) {
     if (spans[i].first < spans[i - 1].first + spans[i - 1].second) {
-      tx_->Damaged(Status::Corruption("page " + std::to_string(spans[i].first) + ": reached twice in a tree"));
+      tx_->Damaged(
+          Status::Corruption("page " + std::to_string(spans[i].first) + ": reached twice in a tree"));
       return false;
     }
   }

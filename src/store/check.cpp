@@ -298,7 +298,9 @@ Status CheckFile(const std::string& path, Env* env, CheckResult* out) {
       continue;
     }
     auto h = format::Load<format::PageHeader>(map->data() + i * page_size);
-    if (h.id != i || h.flags != format::kMetaPage) out->faults.push_back(where + "header is not a meta page header");
+    if (h.id != i || h.flags != format::kMetaPage) {
+      out->faults.push_back(where + "header is not a meta page header");
+    }
   }
   format::Meta meta;
   if (!metas.Current(&meta).ok()) return Status::OK();

@@ -158,7 +158,8 @@ class PosixEnv final : public Env {
 
   Status SyncDir(const std::string& path) override {
     size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+    std::string dir =
+        slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Errno("open", dir);
     Status s;

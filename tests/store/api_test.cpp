@@ -274,7 +274,9 @@ TEST_F(StoreApi, BucketsNestUpToTheDepthLimit) {
   ASSERT_TRUE(db_->Update([](Tx& tx) {
                 Bucket* b = nullptr;
                 EXPECT_TRUE(tx.CreateBucket("1", &b).ok());
-                for (int depth = 2; depth <= 64; ++depth) EXPECT_TRUE(b->CreateBucket(std::to_string(depth), &b).ok());
+                for (int depth = 2; depth <= 64; ++depth) {
+                  EXPECT_TRUE(b->CreateBucket(std::to_string(depth), &b).ok());
+                }
                 EXPECT_EQ(b->CreateBucket("65").ToString(), "buckets nested too deep");
                 return b->Put("k", "v");
               }).ok());

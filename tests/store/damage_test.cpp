@@ -227,10 +227,14 @@ std::vector<Loop> Loops() {
                               .Leaf(5, {{"k", "v"}, {"l", "w"}});
   const char* too_deep = "nests buckets deeper than 64";
   return {
-      {"inline buckets nested 20000 deep", HandFile().Freelist(2, {}).Leaf(3, {{"a", NestedInline(20000), true}}),
+      {"inline buckets nested 20000 deep",
+       HandFile().Freelist(2, {}).Leaf(3, {{"a", NestedInline(20000), true}}),
        too_deep, too_deep, delete_a, too_deep, 2},
       {"a bucket whose root page holds a bucket rooted at that page",
-       HandFile().Freelist(2, {}).Leaf(3, {{"a", BucketValue(4), true}}).Leaf(4, {{"k", "v"}, {"self", BucketValue(4), true}}),
+       HandFile()
+           .Freelist(2, {})
+           .Leaf(3, {{"a", BucketValue(4), true}})
+           .Leaf(4, {{"k", "v"}, {"self", BucketValue(4), true}}),
        "page 4: reachable twice (again as bucket \"a/self\")", too_deep, delete_a, too_deep, 2},
       {"branches naming the next page twice, 40 levels", DoubledChain(), "page 5: reachable twice",
        "invalid database", delete_a, "invalid database", 2},
@@ -240,9 +244,14 @@ std::vector<Loop> Loops() {
        [](Tx& tx) { return InA(tx, [](Bucket& a) { return a.Delete("l"); }); },
        "page 5: first key differs from the branch key naming it", 0},
       {"a branch naming itself",
-       HandFile().Freelist(2, {}).Leaf(3, {{"a", BucketValue(4), true}}).Branch(4, {{"a", 5}, {"m", 4}}).Leaf(5, {{"a", "1"}, {"b", "2"}}),
+       HandFile()
+           .Freelist(2, {})
+           .Leaf(3, {{"a", BucketValue(4), true}})
+           .Branch(4, {{"a", 5}, {"m", 4}})
+           .Leaf(5, {{"a", "1"}, {"b", "2"}}),
        "page 4: reachable twice", "invalid database",
-       [](Tx& tx) { return InA(tx, [](Bucket& a) { return a.Delete("b"); }); }, "page 4: reached twice in a tree", 2},
+       [](Tx& tx) { return InA(tx, [](Bucket& a) { return a.Delete("b"); }); },
+       "page 4: reached twice in a tree", 2},
   };
 }
 

@@ -35,8 +35,9 @@ inline std::string LeafImage(uint64_t id, const std::vector<Entry>& entries) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     uint32_t pos = static_cast<uint32_t>(data - format::kElementSize * i);
-    Append(&out, format::LeafElement{e.bucket ? format::kBucketLeafFlag : 0, pos,
-                                     static_cast<uint32_t>(e.key.size()), static_cast<uint32_t>(e.value.size())});
+    auto ksize = static_cast<uint32_t>(e.key.size());
+    auto vsize = static_cast<uint32_t>(e.value.size());
+    Append(&out, format::LeafElement{e.bucket ? format::kBucketLeafFlag : 0, pos, ksize, vsize});
     data += e.key.size() + e.value.size();
   }
   for (const Entry& e : entries) out += e.key + e.value;
