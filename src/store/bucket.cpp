@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "store/node.h"
@@ -9,8 +10,8 @@ namespace vesk::store {
 using internal::Node;
 using internal::PageRef;
 
-Bucket::Bucket(Tx* tx, format::BucketHeader header, PageRef inline_page)
-    : tx_(tx), header_(header), inline_page_(inline_page) {}
+Bucket::Bucket(Tx* tx, format::BucketHeader header, PageRef inline_page, size_t depth)
+    : tx_(tx), header_(header), inline_page_(inline_page), depth_(depth) {}
 
 bool Bucket::writable() const { return tx_->writable(); }
 
@@ -32,7 +33,13 @@ bool Bucket::PageNode(uint64_t pgid, PageRef* page, Node** node) {
 
 Node* Bucket::NodeFor(uint64_t pgid, Node* parent) {
   auto it = nodes_.find(pgid);
-  if (it != nodes_.end()) return it->second;
+  if (it != nodes_.end()) {
+    if (it->second->parent_ == parent) return it->second;
+    // Two parents, or a parent and a child, share a page: changing it for
+    // one would leave the other pointing at a freed page.
+    tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": reached twice in a tree"));
+    return nullptr;
+  }
   PageRef page = inline_page_;
   if (header_.root != 0 && !tx_->Page(pgid, &page)) return nullptr;
   Node* n = tx_->NewNode(this, page.is_leaf());
@@ -87,7 +94,7 @@ std::optional<std::string_view> Bucket::Get(std::string_view key) const {
 // without a cursor's path.
 bool Bucket::FindInPages(std::string_view key, internal::Elem* out) {
   uint64_t pgid = header_.root;
-  for (int depth = 0; depth < 64; ++depth) {
+  for (size_t depth = 0; depth < format::kMaxDepth; ++depth) {
     PageRef p = inline_page_;
     if (header_.root != 0 && !tx_->Page(pgid, &p)) return false;
     uint32_t lo = 0, hi = p.count;
@@ -117,7 +124,12 @@ bool Bucket::FindInPages(std::string_view key, internal::Elem* out) {
     if (!p.Get(child, out)) return Damaged(p, child);
     pgid = out->pgid;
   }
-  tx_->Damaged(Status::Corruption("bucket tree deeper than 64 levels"));
+  return TooDeep(pgid);
+}
+
+bool Bucket::TooDeep(uint64_t pgid) {
+  tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": tree deeper than " +
+                                  std::to_string(format::kMaxDepth) + " levels"));
   return false;
 }
 
@@ -159,13 +171,16 @@ Status Bucket::Delete(std::string_view key) {
 
 Status Bucket::OpenChild(std::string_view name, std::string_view value, Bucket** out) {
   std::string where = "bucket value of \"" + std::string(name) + "\"";
+  if (depth_ >= format::kMaxDepth) {
+    return Status::Corruption(where + " nests buckets deeper than " + std::to_string(format::kMaxDepth));
+  }
   if (value.size() < format::kBucketHeaderSize) return Status::Corruption(where + " is too short");
   auto header = format::Load<format::BucketHeader>(value.data());
   PageRef page;
   if (header.root == 0 && !internal::DecodeInlinePage(value, &page)) {
     return Status::Corruption(where + " holds no valid inline page");
   }
-  auto child = std::unique_ptr<Bucket>(new Bucket(tx_, header, page));
+  auto child = std::unique_ptr<Bucket>(new Bucket(tx_, header, page, depth_ + 1));
   *out = child.get();
   children_.emplace(std::string(name), std::move(child));
   return Status::OK();
@@ -189,6 +204,7 @@ Status Bucket::CreateBucket(std::string_view name, Bucket** out) {
   if (Status s = CheckWrite(); !s.ok()) return s;
   if (name.empty()) return Status::BucketNameRequired();
   if (name.size() > format::kMaxKeySize) return Status::KeyTooLarge();
+  if (depth_ >= format::kMaxDepth) return Status::BucketsTooDeep();
   Cursor c(this);
   bool found = false;
   if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
@@ -258,61 +274,70 @@ Status Bucket::DeleteContents() {
   for (const std::string& name : nested) {
     if (Status s = DeleteBucket(name); !s.ok()) return s;
   }
-  if (header_.root != 0) FreePages(header_.root);
-  if (!tx_->error_.ok()) return tx_->error_;
+  if (header_.root != 0 && !FreePages()) return tx_->error_;
   nodes_.clear();
   root_node_ = nullptr;
   return Status::OK();
 }
 
-void Bucket::FreePages(uint64_t pgid) {
+// Depth first, each page in its changed form where it has one. A tree whose
+// walk enters more pages than the file has reaches some page more than once,
+// through damage, and may do so exponentially often.
+template <class Fn>
+bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn) {
+  if (depth > format::kMaxDepth) return TooDeep(pgid);
+  if (++*visits > tx_->space_.limit) {
+    tx_->Damaged(Status::InvalidDatabase());
+    return false;
+  }
   PageRef page;
   Node* node = nullptr;
-  if (!PageNode(pgid, &page, &node)) return;
+  if (!PageNode(pgid, &page, &node)) return false;
   if (node != nullptr) {
-    if (!node->is_leaf()) {
-      for (const internal::Inode& in : node->inodes()) FreePages(in.pgid);
+    fn({pgid, uint64_t{node->overflow_} + 1, node->is_leaf(), node->inodes().size()});
+    if (node->is_leaf()) return true;
+    for (const internal::Inode& in : node->inodes()) {
+      if (!VisitPages(in.pgid, depth + 1, visits, fn)) return false;
     }
-    node->Free();
-    return;
+    return true;
   }
-  if (!page.is_leaf()) {
-    for (uint32_t i = 0; i < page.count; ++i) {
-      internal::Elem e;
-      if (!page.Get(i, &e)) {
-        tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": element " +
-                                        std::to_string(i) + " lies outside the page"));
-        return;
-      }
-      FreePages(e.pgid);
+  fn({pgid, uint64_t{page.overflow} + 1, page.is_leaf(), page.count});
+  if (page.is_leaf()) return true;
+  for (uint32_t i = 0; i < page.count; ++i) {
+    internal::Elem e;
+    if (!page.Get(i, &e)) return Damaged(page, i);
+    if (!VisitPages(e.pgid, depth + 1, visits, fn)) return false;
+  }
+  return true;
+}
+
+// Frees every page of this bucket's tree. The pages are gathered first, so
+// that a page the tree reaches twice is reported instead of freed twice.
+bool Bucket::FreePages() {
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // first page, pages
+  uint64_t visits = 0;
+  auto gather = [&](const PageVisit& v) { spans.emplace_back(v.pgid, v.pages); };
+  if (!VisitPages(header_.root, 1, &visits, gather)) return false;
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].first + spans[i - 1].second) {
+      tx_->Damaged(
+          Status::Corruption("page " + std::to_string(spans[i].first) + ": reached twice in a tree"));
+      return false;
     }
   }
-  tx_->Free(pgid, page.overflow);
+  for (const auto& [first, pages] : spans) tx_->Free(first, static_cast<uint32_t>(pages - 1));
+  return true;
 }
 
 uint64_t Bucket::KeyCount() const {
   if (!tx_->usable() || deleted_) return 0;
-  return const_cast<Bucket*>(this)->CountKeys(header_.root, 0);
-}
-
-uint64_t Bucket::CountKeys(uint64_t pgid, int depth) {
-  PageRef page;
-  Node* node = nullptr;
-  if (depth > 64 || !PageNode(pgid, &page, &node)) return 0;
-  if (node != nullptr) {
-    if (node->is_leaf()) return node->inodes().size();
-    uint64_t n = 0;
-    for (const internal::Inode& in : node->inodes()) n += CountKeys(in.pgid, depth + 1);
-    return n;
-  }
-  if (page.is_leaf()) return page.count;
-  uint64_t n = 0;
-  for (uint32_t i = 0; i < page.count; ++i) {
-    internal::Elem e;
-    if (!page.Get(i, &e)) return n;
-    n += CountKeys(e.pgid, depth + 1);
-  }
-  return n;
+  uint64_t keys = 0, visits = 0;
+  auto count = [&](const PageVisit& v) {
+    if (v.is_leaf) keys += v.count;
+  };
+  (void)const_cast<Bucket*>(this)->VisitPages(header_.root, 1, &visits, count);
+  return keys;
 }
 
 void Bucket::Rebalance() {
@@ -325,7 +350,8 @@ void Bucket::Rebalance() {
 
 bool Bucket::Inlineable() const {
   const Node* n = root_node_;
-  return n != nullptr && n->is_leaf() && !n->has_buckets() && n->Size() <= tx_->page_size() / 4;
+  return n != nullptr && n->is_leaf() && !n->has_buckets() &&
+         n->Size() <= format::SmallNodeSize(tx_->page_size());
 }
 
 std::string_view Bucket::InlineImage() {

@@ -20,7 +20,6 @@ double FileStats::fill_ratio() const {
 namespace {
 
 constexpr size_t kMaxFaults = 1000;
-constexpr int kMaxDepth = 64;
 
 std::string Quote(std::string_view key) {
   std::string out = "\"";
@@ -54,7 +53,7 @@ class Checker {
     }
     for (uint64_t i = 0; i < std::min<uint64_t>(limit_, format::kMetaPages); ++i) seen_[i] = kReached;
     CheckFreelist();
-    Walk(meta_.root, "top-level bucket", {}, std::nullopt, 0, true);
+    WalkTree(meta_.root, {"", 0, "top-level bucket"});
     for (uint64_t id = format::kMetaPages; id < limit_; ++id) {
       if (seen_[id] == kUnseen) Fault("page " + std::to_string(id) + ": neither reachable nor free");
     }
@@ -62,6 +61,13 @@ class Checker {
 
  private:
   enum : uint8_t { kUnseen, kReached, kFree };
+
+  // The bucket that a page or inline image belongs to.
+  struct Scope {
+    std::string path;   // names from the top level down, joined by "/"; empty for the top level
+    size_t nesting;     // 0 for the top level
+    std::string label;  // how faults name it
+  };
 
   void Fault(std::string text) {
     if (out_->faults.size() < kMaxFaults) {
@@ -71,8 +77,9 @@ class Checker {
     }
   }
 
-  // Marks pages first..first+n-1 as reached; false if one was reached before
-  // or lies outside, so that a loop in a damaged tree is walked only once.
+  // Marks pages first..first+n-1 as reached; false if one was reached before,
+  // so that every page is walked at most once, however often a damaged tree
+  // points at it.
   bool Reach(uint64_t first, uint64_t n, const std::string& what) {
     bool ok = true;
     for (uint64_t id = first; id < first + n && id < limit_; ++id) {
@@ -87,6 +94,8 @@ class Checker {
     return ok;
   }
 
+  // Marks the listed pages free before anything is reached, so that every
+  // reachable page that the freelist lists, its own included, is named.
   void CheckFreelist() {
     internal::PageSpace space{base_, page_size_, limit_};
     std::vector<uint64_t> ids;
@@ -95,7 +104,6 @@ class Checker {
       Fault("page " + std::to_string(meta_.freelist) + ": not a well-formed freelist page");
       return;
     }
-    Reach(meta_.freelist, uint64_t{overflow} + 1, "freelist");
     out_->stats.freelist_pages = uint64_t{overflow} + 1;
     out_->stats.free_pages = ids.size();
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -108,17 +116,19 @@ class Checker {
         Fault("freelist: page " + std::to_string(id) + " out of range");
         continue;
       }
-      if (id >= limit_) continue;
-      if (seen_[id] == kReached) Fault("page " + std::to_string(id) + ": free and reachable");
-      seen_[id] = kFree;
+      if (id < limit_) seen_[id] = kFree;
     }
+    Reach(meta_.freelist, uint64_t{overflow} + 1, "freelist");
   }
 
   // Checks the elements of one page: bounds, flags, non-empty ascending keys
-  // inside [lower, upper). Returns false when an element cannot be read.
+  // inside [lower, upper). Counts their bytes as used when they lie on a page
+  // of their own; the bytes of an inline image count in the value holding it.
+  // Returns false when an element cannot be read.
   bool CheckElements(const PageRef& p, const std::string& where, std::string_view lower,
-                     std::optional<std::string_view> upper, std::vector<Elem>* elems) {
+                     std::optional<std::string_view> upper, bool own_page, std::vector<Elem>* elems) {
     elems->resize(p.count);
+    uint64_t used = format::kPageHeaderSize;
     for (uint32_t i = 0; i < p.count; ++i) {
       Elem& e = (*elems)[i];
       if (!p.Get(i, &e)) {
@@ -135,20 +145,52 @@ class Checker {
       if (e.key < lower || (upper && e.key >= *upper)) {
         Fault(where + ": key " + Quote(e.key) + " outside the range its parent gives");
       }
-      if (p.is_leaf()) out_->stats.used_bytes += format::NodeElementSize(e.key.size(), e.value.size());
-      else out_->stats.used_bytes += format::NodeElementSize(e.key.size(), 0);
+      used += format::NodeElementSize(e.key.size(), p.is_leaf() ? e.value.size() : 0);
     }
-    out_->stats.used_bytes += format::kPageHeaderSize;
+    if (own_page) out_->stats.used_bytes += used;
     return true;
   }
 
-  // Walks the subtree at pgid, whose keys must lie in [lower, upper); returns
-  // its first key (empty when unreadable or empty).
-  std::string_view Walk(uint64_t pgid, const std::string& bucket, std::string_view lower,
-                        std::optional<std::string_view> upper, int depth, bool top) {
-    std::string where = "page " + std::to_string(pgid) + " (" + bucket + ")";
-    if (depth > kMaxDepth) {
-      Fault(where + ": tree deeper than " + std::to_string(kMaxDepth));
+  // A branch on the path of WalkTree, with the child to walk next.
+  struct Level {
+    std::string where;
+    std::vector<Elem> elems;
+    std::optional<std::string_view> upper;  // the bound its parent gives
+    size_t next = 0;
+  };
+
+  // Walks the tree of a bucket. Without recursion: each of kMaxDepth nested
+  // buckets may have a tree kMaxDepth levels deep.
+  void WalkTree(uint64_t root, const Scope& bucket) {
+    std::vector<Level> path;
+    Visit(root, bucket, {}, std::nullopt, &path);
+    while (!path.empty()) {
+      Level& branch = path.back();
+      if (branch.next == branch.elems.size()) {
+        path.pop_back();
+        continue;
+      }
+      const Elem child = branch.elems[branch.next++];
+      std::optional<std::string_view> upper =
+          branch.next < branch.elems.size() ? std::optional(branch.elems[branch.next].key) : branch.upper;
+      std::string where = branch.where;  // Visit may push and move `branch`
+      std::string_view first = Visit(child.pgid, bucket, child.key, upper, &path);
+      if (first != child.key) {
+        Fault(where + ": branch key " + Quote(child.key) + " differs from the first key " + Quote(first) +
+              " of child page " + std::to_string(child.pgid));
+      }
+    }
+  }
+
+  // Checks page pgid, one level below the branches on `path`, whose keys must
+  // lie in [lower, upper); a branch with elements goes on the path for its
+  // children to be walked. Returns the page's first key (empty when
+  // unreadable or empty).
+  std::string_view Visit(uint64_t pgid, const Scope& bucket, std::string_view lower,
+                         std::optional<std::string_view> upper, std::vector<Level>* path) {
+    std::string where = "page " + std::to_string(pgid) + " (" + bucket.label + ")";
+    if (path->size() >= format::kMaxDepth) {
+      Fault(where + ": tree deeper than " + std::to_string(format::kMaxDepth) + " levels");
       return {};
     }
     if (pgid < format::kMetaPages || pgid >= limit_) {
@@ -159,65 +201,64 @@ class Checker {
     const uint8_t* data = base_ + pgid * page_size_;
     if (!internal::DecodeTreePage(data, (limit_ - pgid) * page_size_, page_size_, &p)) {
       Fault(where + ": not a well-formed branch or leaf page");
-      Reach(pgid, 1, bucket);
+      Reach(pgid, 1, bucket.label);
       return {};
     }
     if (p.id != pgid) Fault(where + ": header names page " + std::to_string(p.id));
-    if (!Reach(pgid, uint64_t{p.overflow} + 1, bucket)) return {};
+    if (!Reach(pgid, uint64_t{p.overflow} + 1, bucket.label)) return {};
     (p.is_leaf() ? out_->stats.leaf_pages : out_->stats.branch_pages) += 1;
     out_->stats.overflow_pages += p.overflow;
 
     std::vector<Elem> elems;
-    if (!CheckElements(p, where, lower, upper, &elems)) return {};
+    if (!CheckElements(p, where, lower, upper, true, &elems)) return {};
+    std::string_view first = elems.empty() ? std::string_view() : elems[0].key;
     if (p.is_leaf()) {
-      CheckLeaf(elems, bucket, where, depth, top);
+      CheckLeaf(elems, bucket, where);
     } else if (elems.empty()) {
       Fault(where + ": branch without elements");
     } else {
-      for (size_t i = 0; i < elems.size(); ++i) {
-        std::optional<std::string_view> next = i + 1 < elems.size() ? std::optional(elems[i + 1].key) : upper;
-        std::string_view first = Walk(elems[i].pgid, bucket, elems[i].key, next, depth + 1, top);
-        if (first != elems[i].key) {
-          Fault(where + ": branch key " + Quote(elems[i].key) + " differs from the first key " +
-                Quote(first) + " of child page " + std::to_string(elems[i].pgid));
-        }
-      }
+      path->push_back({std::move(where), std::move(elems), upper});
     }
-    return elems.empty() ? std::string_view() : elems[0].key;
+    return first;
   }
 
-  void CheckLeaf(const std::vector<Elem>& elems, const std::string& bucket, const std::string& where,
-                 int depth, bool top) {
+  void CheckLeaf(const std::vector<Elem>& elems, const Scope& bucket, const std::string& where) {
     out_->stats.keys += elems.size();
     for (const Elem& e : elems) {
-      if (!e.is_bucket()) {
-        if (top) Fault(where + ": top-level key " + Quote(e.key) + " is not a bucket");
-        continue;
+      if (e.is_bucket()) {
+        CheckBucket(e, bucket, where);
+      } else if (bucket.nesting == 0) {
+        Fault(where + ": top-level key " + Quote(e.key) + " is not a bucket");
       }
-      CheckBucket(e, (top ? "" : bucket + "/") + std::string(e.key), where, depth);
     }
   }
 
-  void CheckBucket(const Elem& e, const std::string& name, const std::string& where, int depth) {
+  void CheckBucket(const Elem& e, const Scope& parent, const std::string& where) {
+    std::string path = parent.nesting == 0 ? std::string(e.key) : parent.path + "/" + std::string(e.key);
+    if (parent.nesting >= format::kMaxDepth) {
+      Fault(where + ": bucket " + Quote(path) + " nests buckets deeper than " +
+            std::to_string(format::kMaxDepth));
+      return;
+    }
     ++out_->stats.buckets;
     if (e.value.size() < format::kBucketHeaderSize) {
-      Fault(where + ": bucket " + Quote(e.key) + " has a value shorter than a bucket header");
+      Fault(where + ": bucket " + Quote(path) + " has a value shorter than a bucket header");
       return;
     }
     auto h = format::Load<format::BucketHeader>(e.value.data());
     if (h.root != 0) {
-      Walk(h.root, "bucket " + Quote(name), {}, std::nullopt, depth + 1, false);
+      WalkTree(h.root, {path, parent.nesting + 1, "bucket " + Quote(path)});
       return;
     }
     ++out_->stats.inline_buckets;
-    std::string in = "inline bucket " + Quote(name);
+    Scope in{path, parent.nesting + 1, "inline bucket " + Quote(path)};
     PageRef p;
     if (!internal::DecodeInlinePage(e.value, &p)) {
-      Fault(where + ": " + in + " is not a well-formed leaf image");
+      Fault(where + ": " + in.label + " is not a well-formed leaf image");
       return;
     }
     std::vector<Elem> elems;
-    if (CheckElements(p, in, {}, std::nullopt, &elems)) CheckLeaf(elems, name, in, depth + 1, false);
+    if (CheckElements(p, in.label, {}, std::nullopt, false, &elems)) CheckLeaf(elems, in, in.label);
   }
 
   const uint8_t* base_;
@@ -227,25 +268,6 @@ class Checker {
   CheckResult* out_;
   std::vector<uint8_t> seen_;
 };
-
-// The meta record and page header of meta page i.
-Status CheckMeta(const Mapping& map, uint64_t page_size, uint64_t i, format::Meta* m,
-                 std::vector<std::string>* faults) {
-  uint64_t at = i * page_size;
-  Status s = internal::DecodeMeta(map.data() + at, map.size() - at, m);
-  std::string where = "meta page " + std::to_string(i) + ": ";
-  if (!s.ok()) {
-    faults->push_back(where + std::string(s.message()));
-    return s;
-  }
-  auto h = format::Load<format::PageHeader>(map.data() + at);
-  if (h.id != i || h.flags != format::kMetaPage) faults->push_back(where + "header is not a meta page header");
-  if (m->page_size != page_size) {
-    faults->push_back(where + "page size differs from meta page 0");
-    return Status::InvalidDatabase();
-  }
-  return s;
-}
 
 }  // namespace
 
@@ -258,11 +280,8 @@ Status CheckFile(const std::string& path, Env* env, CheckResult* out) {
   if (Status s = file->Size(&size); !s.ok()) return s;
   out->stats.file_size = size;
 
-  uint8_t head[4096];
-  size_t got = 0;
-  if (Status s = file->Read(0, sizeof head, head, &got); !s.ok()) return s;
-  format::Meta m0;
-  uint32_t page_size = internal::DecodeMeta(head, got, &m0).ok() ? m0.page_size : env->PageSize();
+  uint32_t page_size = 0;
+  if (Status s = internal::ReadPageSize(*file, env->PageSize(), &page_size); !s.ok()) return s;
   out->stats.page_size = page_size;
   if (size < 2 * uint64_t{page_size}) {
     out->faults.push_back(std::string(Status::FileSizeTooSmall().message()));
@@ -271,11 +290,20 @@ Status CheckFile(const std::string& path, Env* env, CheckResult* out) {
   std::shared_ptr<const Mapping> map;
   if (Status s = file->Map(size, &map); !s.ok()) return s;
 
-  format::Meta m[2];
-  Status s0 = CheckMeta(*map, page_size, 0, &m[0], &out->faults);
-  Status s1 = CheckMeta(*map, page_size, 1, &m[1], &out->faults);
-  if (!s0.ok() && !s1.ok()) return Status::OK();
-  const format::Meta& meta = s0.ok() && (!s1.ok() || m[0].txid > m[1].txid) ? m[0] : m[1];
+  internal::MetaPair metas = internal::ReadMetas(map->data(), size, page_size);
+  for (uint64_t i = 0; i < 2; ++i) {
+    std::string where = "meta page " + std::to_string(i) + ": ";
+    if (!metas.status[i].ok()) {
+      out->faults.push_back(where + std::string(metas.status[i].message()));
+      continue;
+    }
+    auto h = format::Load<format::PageHeader>(map->data() + i * page_size);
+    if (h.id != i || h.flags != format::kMetaPage) {
+      out->faults.push_back(where + "header is not a meta page header");
+    }
+  }
+  format::Meta meta;
+  if (!metas.Current(&meta).ok()) return Status::OK();
   out->stats.txid = meta.txid;
   out->stats.pgid = meta.pgid;
   Checker(map->data(), page_size, meta, size / page_size, out).Run();

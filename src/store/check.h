@@ -38,9 +38,10 @@ struct CheckResult {
 // Checks the meta pages, then walks the state of the newer valid meta: page
 // ids and kinds, element bounds, key order in every page, branch keys equal
 // to the first key of their child and bounding its subtree, inline bucket
-// images, the freelist (ascending, in range), and that every page below pgid
-// is reachable exactly once or free, never both. A non-OK status means the
-// file could not be read at all.
+// images, tree depth and bucket nesting within format::kMaxDepth, the
+// freelist (ascending, in range), and that every page below pgid is reachable
+// exactly once or free, never both; each page is walked at most once. A
+// non-OK status means the file could not be read at all.
 Status CheckFile(const std::string& path, Env* env, CheckResult* out);
 
 }  // namespace vesk::store

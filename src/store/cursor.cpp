@@ -8,11 +8,6 @@ namespace vesk::store {
 
 using internal::Node;
 
-namespace {
-// No tree of a valid file comes near this; a deeper one loops through damage.
-constexpr size_t kMaxDepth = 64;
-}  // namespace
-
 uint32_t Cursor::Ref::count() const {
   return node != nullptr ? static_cast<uint32_t>(node->inodes().size()) : page.count;
 }
@@ -31,10 +26,18 @@ bool Cursor::Elem(const Ref& r, internal::Elem* out) {
   return false;
 }
 
+void Cursor::Reset(bool forward) {
+  Invalidate();
+  stack_.clear();
+  visits_ = 0;
+  forward_ = forward;
+}
+
 bool Cursor::Push(uint64_t pgid, bool at_end) {
-  if (stack_.size() >= kMaxDepth) {
-    bucket_->tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) +
-                                             ": tree deeper than " + std::to_string(kMaxDepth)));
+  if (stack_.size() >= format::kMaxDepth) return bucket_->TooDeep(pgid);
+  // More pages than the file has: the tree reaches pages more than once.
+  if (++visits_ > bucket_->tx_->space_.limit) {
+    bucket_->tx_->Damaged(Status::InvalidDatabase());
     return false;
   }
   Ref r;
@@ -81,15 +84,13 @@ void Cursor::Settle(bool forward) {
 }
 
 void Cursor::First() {
-  Invalidate();
-  stack_.clear();
+  Reset(true);
   if (!bucket_->tx_->usable() || bucket_->deleted_) return;
   if (Push(bucket_->header_.root, false) && Descend(false)) Settle(true);
 }
 
 void Cursor::Last() {
-  Invalidate();
-  stack_.clear();
+  Reset(false);
   if (!bucket_->tx_->usable() || bucket_->deleted_) return;
   if (Push(bucket_->header_.root, true) && Descend(true)) Settle(false);
 }
@@ -132,15 +133,13 @@ bool Cursor::Search(std::string_view key, uint64_t pgid) {
 }
 
 void Cursor::Seek(std::string_view key) {
-  Invalidate();
-  stack_.clear();
+  Reset(true);
   if (!bucket_->tx_->usable() || bucket_->deleted_) return;
   if (Search(key, bucket_->header_.root)) Settle(true);
 }
 
 bool Cursor::SeekInLeaf(std::string_view key) {
-  Invalidate();
-  stack_.clear();
+  Reset(true);
   if (!Search(key, bucket_->header_.root)) return false;
   const Ref& r = stack_.back();
   if (r.index < r.count()) {
@@ -155,6 +154,10 @@ void Cursor::Step(bool forward) {
   if (!bucket_->tx_->usable()) {
     Invalidate();
     return;
+  }
+  if (forward != forward_) {
+    forward_ = forward;
+    visits_ = 0;
   }
   Ref& leaf = stack_.back();
   if (forward) {

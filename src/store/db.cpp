@@ -35,35 +35,6 @@ Status WriteNewFile(File& file, uint32_t page_size) {
   return file.Sync();
 }
 
-// The page size the file records in meta page 0, else the machine's.
-Status ReadPageSize(File& file, Env& env, uint32_t* page_size) {
-  uint8_t head[4096];
-  size_t got = 0;
-  if (Status s = file.Read(0, sizeof head, head, &got); !s.ok()) return s;
-  format::Meta m;
-  *page_size = internal::DecodeMeta(head, got, &m).ok() ? m.page_size : env.PageSize();
-  return Status::OK();
-}
-
-// Both metas are checked; the newer valid one wins, and with none valid the
-// error of page 0 is the answer.
-Status PickMeta(const Mapping& map, uint32_t page_size, format::Meta* out) {
-  format::Meta m[2];
-  Status s[2];
-  for (uint64_t i = 0; i < 2; ++i) {
-    uint64_t at = i * page_size;
-    s[i] = internal::DecodeMeta(map.data() + at, map.size() - at, &m[i]);
-    if (s[i].ok() && m[i].page_size != page_size) s[i] = Status::InvalidDatabase();
-  }
-  if (!s[0].ok() && !s[1].ok()) return s[0];
-  if (s[0].ok() && s[1].ok()) {
-    *out = m[0].txid > m[1].txid ? m[0] : m[1];
-  } else {
-    *out = s[0].ok() ? m[0] : m[1];
-  }
-  return Status::OK();
-}
-
 Status LoadFreelist(DBState& st, uint64_t file_size) {
   const format::Meta& m = st.meta;
   if (m.pgid < 4 || m.pgid > file_size / st.page_size) return Status::FileSizeTooSmall();
@@ -84,6 +55,23 @@ Status LoadFreelist(DBState& st, uint64_t file_size) {
                                 ": page numbers out of order or range");
     }
   }
+  // A live page listed as free would be handed out and overwritten by a
+  // later commit. The pages the meta names are the ones known without a walk.
+  internal::PageRef root;
+  uint64_t root_pages = space.Page(m.root, &root) ? uint64_t{root.overflow} + 1 : 1;
+  struct Live {
+    const char* what;
+    uint64_t first, pages;
+  };
+  const Live live[] = {{"root", m.root, root_pages},
+                       {"freelist", m.freelist, uint64_t{st.freelist_overflow} + 1}};
+  for (const Live& l : live) {
+    auto it = std::lower_bound(ids.begin(), ids.end(), l.first);
+    if (it != ids.end() && *it < l.first + l.pages) {
+      return Status::Corruption("freelist page " + std::to_string(m.freelist) + " lists page " +
+                                std::to_string(*it) + ", which is in use as the " + l.what + " page");
+    }
+  }
   st.freelist.Reset(std::move(ids));
   return Status::OK();
 }
@@ -99,9 +87,13 @@ Status OpenState(const std::string& path, const Options& options, DBState& st) {
   if (Status s = st.file->Size(&size); !s.ok()) return s;
   if (size == 0 && !st.read_only) {
     if (Status s = WriteNewFile(*st.file, st.env->PageSize()); !s.ok()) return s;
+    // The file's own flush does not cover its entry in the directory.
+    if (Status s = st.env->SyncDir(path); !s.ok()) return s;
     size = 4 * uint64_t{st.env->PageSize()};
   }
-  if (Status s = ReadPageSize(*st.file, *st.env, &st.page_size); !s.ok()) return s;
+  if (Status s = internal::ReadPageSize(*st.file, st.env->PageSize(), &st.page_size); !s.ok()) {
+    return s;
+  }
   if (size < 2 * uint64_t{st.page_size}) return Status::FileSizeTooSmall();
 
   // A read-only opener maps only what is there, since it may not extend the file.
@@ -112,7 +104,8 @@ Status OpenState(const std::string& path, const Options& options, DBState& st) {
     st.file_size = map_size;
   }
   if (Status s = st.file->Map(map_size, &st.map); !s.ok()) return s;
-  if (Status s = PickMeta(*st.map, st.page_size, &st.meta); !s.ok()) return s;
+  internal::MetaPair metas = internal::ReadMetas(st.map->data(), st.map->size(), st.page_size);
+  if (Status s = metas.Current(&st.meta); !s.ok()) return s;
   // Pages the meta counts must have been in the file before it was extended.
   return LoadFreelist(st, size);
 }

@@ -69,6 +69,9 @@ class Env {
   // missing, or for reading only (never creating).
   virtual Status OpenFile(const std::string& path, bool read_only, uint32_t mode,
                           std::unique_ptr<File>* out) = 0;
+  // Makes the entry of `path` in its directory durable (flushes the directory),
+  // so that a file just created survives a crash.
+  virtual Status SyncDir(const std::string& path) = 0;
   // Creates or opens `path` and locks its first byte exclusively, trying again
   // every 50 ms for as long as another holder (in this or another process)
   // has it.

@@ -156,6 +156,23 @@ class PosixEnv final : public Env {
     return Status::OK();
   }
 
+  Status SyncDir(const std::string& path) override {
+    size_t slash = path.rfind('/');
+    std::string dir =
+        slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Errno("open", dir);
+    Status s;
+    while (fsync(fd) != 0) {
+      if (errno != EINTR) {
+        s = Errno("sync", dir);
+        break;
+      }
+    }
+    close(fd);
+    return s;
+  }
+
   Status LockFile(const std::string& path, uint32_t mode, std::unique_ptr<FileLock>* out) override {
     for (;;) {
       int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));

@@ -42,8 +42,20 @@ inline constexpr uint64_t kMaxValueSize = 2147483646;  // longest value accepted
 inline constexpr uint64_t kMinMapSize = 32768;
 inline constexpr uint64_t kMaxMapStep = 1ull << 30;
 
-// Node shape thresholds used when committing; readers accept any layout.
+// Node shape thresholds used when committing; readers accept any layout. A
+// split leaves at least kMinKeysPerPage elements on each side; at commit a
+// node is merged into a sibling when it holds no more than SmallNodeSize
+// bytes or MinKeys elements, and a nested bucket whose root leaf holds no
+// more than SmallNodeSize bytes is stored inline.
 inline constexpr size_t kMinKeysPerPage = 2;
+inline constexpr size_t MinKeys(bool is_leaf) { return is_leaf ? kMinKeysPerPage - 1 : kMinKeysPerPage; }
+inline constexpr uint64_t SmallNodeSize(uint64_t page_size) { return page_size / 4; }
+
+// The most page levels of one bucket's tree, and the most levels of buckets
+// nested in buckets. Every walk stops there, so that a damaged file that
+// loops gives an error instead of a crash or a hang; no sound file comes near
+// either (64 levels of branches with two children each would hold 2^63 pages).
+inline constexpr size_t kMaxDepth = 64;
 
 struct PageHeader {
   uint64_t id;

@@ -1,5 +1,7 @@
 #include "store/meta.h"
 
+#include <string>
+
 namespace vesk::store::internal {
 
 bool ValidPageSize(uint64_t page_size) {
@@ -21,6 +23,39 @@ void EncodeMetaPage(format::Meta m, uint8_t* page) {
   m.checksum = format::MetaChecksum(m);
   format::Store(page, format::PageHeader{m.txid % 2, format::kMetaPage, 0, 0});
   format::Store(page + format::kPageHeaderSize, m);
+}
+
+Status ReadPageSize(File& file, uint32_t fallback, uint32_t* page_size) {
+  uint8_t head[format::kPageHeaderSize + sizeof(format::Meta)];
+  size_t got = 0;
+  if (Status s = file.Read(0, sizeof head, head, &got); !s.ok()) return s;
+  format::Meta m;
+  *page_size = DecodeMeta(head, got, &m).ok() ? m.page_size : fallback;
+  return Status::OK();
+}
+
+MetaPair ReadMetas(const uint8_t* data, uint64_t size, uint32_t page_size) {
+  MetaPair p;
+  for (int i = 0; i < 2; ++i) {
+    uint64_t at = uint64_t(i) * page_size;
+    p.status[i] = at < size ? DecodeMeta(data + at, size - at, &p.meta[i]) : Status::InvalidDatabase();
+    if (p.status[i].ok() && p.meta[i].page_size != page_size) {
+      p.status[i] = Status::Corruption("records page size " + std::to_string(p.meta[i].page_size) +
+                                       ", not " + std::to_string(page_size));
+    }
+  }
+  if (p.status[0].ok() && p.status[1].ok()) {
+    p.current = p.meta[0].txid > p.meta[1].txid ? 0 : 1;
+  } else if (p.status[0].ok() || p.status[1].ok()) {
+    p.current = p.status[0].ok() ? 0 : 1;
+  }
+  return p;
+}
+
+Status MetaPair::Current(format::Meta* out) const {
+  if (current < 0) return status[0];
+  *out = meta[current];
+  return Status::OK();
 }
 
 }  // namespace vesk::store::internal

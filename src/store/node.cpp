@@ -1,6 +1,7 @@
 #include "store/node.h"
 
 #include <algorithm>
+#include <string>
 
 #include "store/store.h"
 
@@ -88,7 +89,17 @@ void Node::Remove(size_t i) {
   unbalanced_ = true;
 }
 
-Node* Node::ChildAt(size_t index) { return bucket_->NodeFor(inodes_[index].pgid, this); }
+Node* Node::ChildAt(size_t index) {
+  Node* child = bucket_->NodeFor(inodes_[index].pgid, this);
+  // The key naming a child is its first key until the child is written; a
+  // page that two elements name matches only one of them.
+  if (child != nullptr && child->key_ != inodes_[index].key) {
+    bucket_->tx_->Damaged(Status::Corruption("page " + std::to_string(inodes_[index].pgid) +
+                                             ": first key differs from the branch key naming it"));
+    return nullptr;
+  }
+  return child;
+}
 
 size_t Node::ChildIndex(const Node* child) const { return Find(child->key_); }
 
@@ -125,26 +136,52 @@ void Node::Adopt(std::vector<Inode>& inodes) {
   inodes.clear();
 }
 
-// A node that shrank below a quarter page, or to fewer than the minimum keys,
-// is merged into a sibling; an empty one is removed; a root branch with one
-// child is replaced by that child.
+// A node that shrank to a small size or to few elements is merged into a
+// sibling; an empty one is removed; a root branch collapses.
 void Node::Rebalance() {
   if (!unbalanced_ || removed_) return;
   unbalanced_ = false;
-  size_t min_keys = is_leaf_ ? 1 : 2;
-  if (Size() > bucket_->tx_->page_size() / 4 && inodes_.size() > min_keys) return;
-
-  auto drop = [this](Node* n) {
-    parent_->Del(n->key_);
-    parent_->RemoveChild(n);
-    bucket_->nodes_.erase(n->pgid_);
-    n->Free();
-    n->removed_ = true;
-  };
-
+  if (Size() > format::SmallNodeSize(bucket_->tx_->page_size()) &&
+      inodes_.size() > format::MinKeys(is_leaf_)) {
+    return;
+  }
   if (parent_ == nullptr) {
-    if (is_leaf_ || inodes_.size() != 1) return;
-    Node* child = bucket_->NodeFor(inodes_[0].pgid, this);
+    CollapseRoot();
+    return;
+  }
+  if (inodes_.empty()) {
+    parent_->Drop(this);
+    parent_->Rebalance();
+    return;
+  }
+  // A single child has no sibling to merge with; its parent is merged or,
+  // as the root, collapsed instead.
+  if (parent_->inodes_.size() < 2) {
+    parent_->unbalanced_ = true;
+    parent_->Rebalance();
+    return;
+  }
+  size_t index = parent_->ChildIndex(this);
+  Node* left = index == 0 ? this : parent_->ChildAt(index - 1);
+  Node* right = index == 0 ? parent_->ChildAt(1) : this;
+  // Leaves may lie at different depths in a file written elsewhere, and a
+  // leaf cannot take in a branch's elements.
+  if (left == nullptr || right == nullptr || left->is_leaf_ != right->is_leaf_) return;
+  Node* parent = parent_;
+  left->Adopt(right->inodes_);
+  parent->Drop(right);
+  parent->Rebalance();
+}
+
+// A root branch with one child gives way to that child, for as long as that
+// holds; a root branch left without children becomes an empty leaf.
+void Node::CollapseRoot() {
+  while (!is_leaf_ && inodes_.size() <= 1) {
+    if (inodes_.empty()) {
+      is_leaf_ = true;
+      return;
+    }
+    Node* child = ChildAt(0);
     if (child == nullptr) return;
     is_leaf_ = child->is_leaf_;
     inodes_ = std::move(child->inodes_);
@@ -154,31 +191,17 @@ void Node::Rebalance() {
     child->Free();
     child->removed_ = true;
     child->parent_ = nullptr;
-    return;
   }
+}
 
-  if (inodes_.empty()) {
-    drop(this);
-    parent_->Rebalance();
-    return;
-  }
-  // A parent with a single child cannot merge it; it is shrinking itself and
-  // will be handled on its own turn.
-  if (parent_->inodes_.size() < 2) return;
-
-  size_t index = parent_->ChildIndex(this);
-  if (index == 0) {
-    Node* next = parent_->ChildAt(1);
-    if (next == nullptr) return;
-    Adopt(next->inodes_);
-    drop(next);
-  } else {
-    Node* prev = parent_->ChildAt(index - 1);
-    if (prev == nullptr) return;
-    prev->Adopt(inodes_);
-    drop(this);
-  }
-  parent_->Rebalance();
+// Takes out `child`, which is empty or was merged into a sibling, and frees
+// its page.
+void Node::Drop(Node* child) {
+  Del(child->key_);
+  RemoveChild(child);
+  bucket_->nodes_.erase(child->pgid_);
+  child->Free();
+  child->removed_ = true;
 }
 
 // A node that does not fit one page is cut at the first element from the

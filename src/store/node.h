@@ -67,6 +67,8 @@ class Node {
 
   size_t ChildIndex(const Node* child) const;
   void RemoveChild(const Node* child);
+  void CollapseRoot();
+  void Drop(Node* child);
   void Adopt(std::vector<Inode>& inodes);
   std::vector<Node*> Split(uint64_t page_size);
   void WriteToNewPages();

@@ -20,6 +20,7 @@ std::string_view Status::message() const {
     case Code::kChecksumError: return "checksum error";
     case Code::kFileSizeTooSmall: return "file size too small";
     case Code::kReadOnly: return "database is read-only";
+    case Code::kBucketsTooDeep: return "buckets nested too deep";
     case Code::kIOError:
     case Code::kCorruption: return text_;
   }

@@ -28,6 +28,7 @@ class [[nodiscard]] Status {
     kChecksumError,
     kFileSizeTooSmall,
     kReadOnly,    // a write transaction on a file opened read-only
+    kBucketsTooDeep,  // a bucket that would lie deeper than the nesting limit
     kIOError,     // the operating system refused a file operation
     kCorruption,  // a page that does not follow the format
   };
@@ -50,6 +51,7 @@ class [[nodiscard]] Status {
   static Status ChecksumError() { return Status(Code::kChecksumError); }
   static Status FileSizeTooSmall() { return Status(Code::kFileSizeTooSmall); }
   static Status ReadOnly() { return Status(Code::kReadOnly); }
+  static Status BucketsTooDeep() { return Status(Code::kBucketsTooDeep); }
   static Status IOError(std::string text) { return Status(Code::kIOError, std::move(text)); }
   static Status Corruption(std::string text) { return Status(Code::kCorruption, std::move(text)); }
 

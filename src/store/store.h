@@ -82,6 +82,7 @@ class Cursor {
     bool is_leaf() const;
   };
 
+  void Reset(bool forward);  // before positioning anew
   bool Push(uint64_t pgid, bool at_end);  // false on damage
   bool Descend(bool to_last);
   bool Search(std::string_view key, uint64_t pgid);
@@ -104,6 +105,10 @@ class Cursor {
   std::vector<Ref> stack_;
   internal::Elem cur_;
   bool valid_ = false;
+  // Pages entered since the cursor was positioned or turned round; a walk in
+  // one direction enters each page of a sound tree at most once.
+  uint64_t visits_ = 0;
+  bool forward_ = true;
 };
 
 class Bucket {
@@ -131,7 +136,15 @@ class Bucket {
   friend class Tx;
   friend class internal::Node;
 
-  Bucket(Tx* tx, format::BucketHeader header, internal::PageRef inline_page);
+  // One page of the tree, for VisitPages.
+  struct PageVisit {
+    uint64_t pgid;
+    uint64_t pages;  // the page and its overflow
+    bool is_leaf;
+    uint64_t count;  // elements
+  };
+
+  Bucket(Tx* tx, format::BucketHeader header, internal::PageRef inline_page, size_t depth);
 
   // The page or node for pgid; false on damage (recorded in the tx).
   bool PageNode(uint64_t pgid, internal::PageRef* page, internal::Node** node);
@@ -141,10 +154,15 @@ class Bucket {
   Status SeekExact(std::string_view key, Cursor* c, bool* found);
   bool FindInPages(std::string_view key, internal::Elem* out);
   bool Damaged(const internal::PageRef& p, uint32_t index);  // records; false
+  bool TooDeep(uint64_t pgid);                                // records; false
   Status OpenChild(std::string_view name, std::string_view value, Bucket** out);
   Status DeleteContents();
-  void FreePages(uint64_t pgid);
-  uint64_t CountKeys(uint64_t pgid, int depth);
+  bool FreePages();
+  // Calls fn for every page of the subtree at pgid, `depth` levels below the
+  // bucket root counting from 1; false on damage (recorded in the tx).
+  // Fn: void(const PageVisit&).
+  template <class Fn>
+  bool VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn);
 
   // Commit steps.
   void Rebalance();
@@ -155,6 +173,7 @@ class Bucket {
   Tx* tx_;
   format::BucketHeader header_;
   internal::PageRef inline_page_;  // the root page of an inline bucket (header_.root == 0)
+  size_t depth_;                   // nesting: 0 for the top level of the file, 1 for its buckets
   bool deleted_ = false;
   internal::Node* root_node_ = nullptr;
   std::unordered_map<uint64_t, internal::Node*> nodes_;  // changed pages of a write tx

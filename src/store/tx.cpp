@@ -42,7 +42,7 @@ Tx::Tx(std::shared_ptr<internal::DBState> db, bool writable, const format::Meta&
       map_(std::move(map)),
       meta_(meta),
       writable_(writable),
-      root_(this, format::BucketHeader{meta.root, meta.sequence}, PageRef{}) {
+      root_(this, format::BucketHeader{meta.root, meta.sequence}, PageRef{}, 0) {
   space_.base = map_->data();
   space_.page_size = db_->page_size;
   space_.limit = std::min<uint64_t>(meta_.pgid, map_->size() / db_->page_size);

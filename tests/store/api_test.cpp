@@ -33,6 +33,7 @@ TEST(StoreStatus, TextsAreExactlyTheStoreErrors) {
       {Status::VersionMismatch(), "version mismatch"},
       {Status::ChecksumError(), "checksum error"},
       {Status::FileSizeTooSmall(), "file size too small"},
+      {Status::BucketsTooDeep(), "buckets nested too deep"},
       {Status::IOError("disk gone"), "disk gone"},
   };
   for (const auto& [s, text] : cases) {
@@ -267,6 +268,26 @@ TEST_F(StoreApi, DeletingAFullBucketFreesItsPages) {
   EXPECT_TRUE(r.faults.empty());
   EXPECT_EQ(r.stats.buckets, 0u);
   EXPECT_GT(r.stats.free_pages, 100u);
+}
+
+TEST_F(StoreApi, BucketsNestUpToTheDepthLimit) {
+  ASSERT_TRUE(db_->Update([](Tx& tx) {
+                Bucket* b = nullptr;
+                EXPECT_TRUE(tx.CreateBucket("1", &b).ok());
+                for (int depth = 2; depth <= 64; ++depth) {
+                  EXPECT_TRUE(b->CreateBucket(std::to_string(depth), &b).ok());
+                }
+                EXPECT_EQ(b->CreateBucket("65").ToString(), "buckets nested too deep");
+                return b->Put("k", "v");
+              }).ok());
+  ASSERT_TRUE(db_->View([](Tx& tx) {
+                Bucket* b = tx.GetBucket("1");
+                for (int depth = 2; depth <= 64 && b != nullptr; ++depth) b = b->GetBucket(std::to_string(depth));
+                EXPECT_EQ(b != nullptr ? b->Get("k") : std::nullopt, "v");
+                return tx.status();
+              }).ok());
+  ASSERT_TRUE(db_->Close().ok());
+  ExpectSound(path_);
 }
 
 }  // namespace

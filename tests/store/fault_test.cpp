@@ -117,5 +117,36 @@ TEST(StoreFaults, FailedCommitKeepsTheLastCommittedState) {
   }
 }
 
+// A new file is flushed, and so is its entry in the directory; a failure at
+// any step of creating it fails the open, and the next open goes on.
+TEST(StoreFaults, NewFileIsFlushedWithItsDirectoryEntry) {
+  ScratchDir dir;
+  std::string path = dir.File("new.db");
+  FaultEnv env;
+  Options o;
+  o.env = &env;
+  OpenOrDie(path, o).reset();
+  EXPECT_EQ(env.dir_syncs, 1u);
+  const uint64_t creating = env.ops;
+  OpenOrDie(path, o).reset();
+  EXPECT_EQ(env.dir_syncs, 1u);  // an existing file has its entry
+
+  for (uint64_t k = 1; k <= creating; ++k) {
+    SCOPED_TRACE("failing operation " + std::to_string(k));
+    std::filesystem::remove(path);
+    env.fail_at = env.ops + k;
+    std::unique_ptr<DB> failed;
+    Status s = DB::Open(path, o, &failed);
+    EXPECT_TRUE(s.IsIOError()) << s.ToString();
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
+    env.fail_at = 0;
+    auto db = OpenOrDie(path, o);
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(PutOne(*db, "b", "k", "v").ok());
+    ASSERT_TRUE(db->Close().ok());
+    ExpectSound(path);
+  }
+}
+
 }  // namespace
 }  // namespace vesk::store::testing

@@ -1,11 +1,13 @@
-// Shared fixtures of the store tests: a scratch directory, an Env that fails
-// chosen writes, and short helpers for one-key transactions.
+// Shared fixtures of the store tests: a scratch directory, runs of the tool,
+// an Env that fails chosen writes, and short helpers for one-key transactions.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,14 +91,34 @@ inline void PatchFile(const std::string& path, uint64_t offset, std::string_view
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A run of the built vesk-store tool: exit status (-1 when it did not exit,
+// e.g. crashed) and standard output.
+struct ToolRun {
+  int code;
+  std::string out;
+};
+
+inline ToolRun Tool(const std::string& args) {
+  std::string cmd = std::string(VESK_STORE_TOOL) + " " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ToolRun r{-1, {}};
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
 // An Env over the default one that fails the n-th operation that changes a
-// file (write, sync or truncate), counting from 1; a failing write may first
-// write half of its bytes. Other calls pass through.
+// file (write, sync, truncate, or the flush of a directory), counting from 1;
+// a failing write may first write half of its bytes. Other calls pass through.
 class FaultEnv : public Env {
  public:
   uint64_t fail_at = 0;  // 0: never
   bool short_write = false;
   uint64_t ops = 0;  // changing operations seen so far
+  uint64_t dir_syncs = 0;  // directory flushes that succeeded
   uint32_t page_size = 0;  // 0: the machine's
 
   uint32_t PageSize() override { return page_size != 0 ? page_size : Env::Default()->PageSize(); }
@@ -106,6 +128,12 @@ class FaultEnv : public Env {
     if (Status s = Env::Default()->OpenFile(path, read_only, mode, &f); !s.ok()) return s;
     *out = std::make_unique<FaultFile>(this, std::move(f));
     return Status::OK();
+  }
+  Status SyncDir(const std::string& path) override {
+    if (Fails()) return Status::IOError("injected directory sync failure");
+    Status s = Env::Default()->SyncDir(path);
+    if (s.ok()) ++dir_syncs;
+    return s;
   }
   Status LockFile(const std::string& path, uint32_t mode, std::unique_ptr<FileLock>* out) override {
     return Env::Default()->LockFile(path, mode, out);

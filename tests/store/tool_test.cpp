@@ -1,30 +1,10 @@
 // The vesk-store tool as an operator runs it, and its JSON strings.
-#include <sys/wait.h>
-
-#include <cstdio>
-
+#include "hand_file.h"
 #include "store_test_util.h"
 #include "vesk-store/json_text.h"
 
 namespace vesk::store::testing {
 namespace {
-
-struct ToolRun {
-  int code;
-  std::string out;
-};
-
-ToolRun Tool(const std::string& args) {
-  std::string cmd = std::string(VESK_STORE_TOOL) + " " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ToolRun r{-1, {}};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 TEST(StoreToolJson, InvalidUtf8BytesAreEscapedOneByOne) {
   const std::pair<std::string, std::string> cases[] = {
@@ -94,6 +74,48 @@ TEST(StoreTool, CheckDumpAndStats) {
   EXPECT_NE(bad.out.find("page " + std::to_string(m.root) + ": reachable (as top-level bucket) and free"), std::string::npos)
       << bad.out;
   EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
+}
+
+TEST(StoreTool, StatsCountInlineBucketBytesOnce) {
+  ScratchDir dir;
+  std::string path = dir.File("inline.db");
+  // The inline bucket's bytes are part of the value of "b" on page 3.
+  const std::vector<Entry> top = {{"b", InlineBucket({{"k", "v"}}), true}};
+  HandFile().Freelist(2, {}).Leaf(3, top).Write(path, 3, 2);
+  CheckResult r;
+  ASSERT_TRUE(CheckFile(path, nullptr, &r).ok());
+  EXPECT_TRUE(r.faults.empty());
+  EXPECT_EQ(r.stats.used_bytes, LeafImage(3, top).size());
+  EXPECT_EQ(r.stats.inline_buckets, 1u);
+}
+
+TEST(StoreTool, FaultsNameNestedBucketsByTheirPath) {
+  ScratchDir dir;
+  std::string path = dir.File("names.db");
+  const std::vector<Entry> unordered = {{"y", "1"}, {"x", "2"}};
+  HandFile()
+      .Freelist(2, {})
+      .Leaf(3, {{"a", BucketValue(4), true}})
+      .Leaf(4, {{"i", InlineBucket(unordered), true}, {"n", BucketValue(5), true}})
+      .Leaf(5, unordered)
+      .Write(path, 3, 2);
+  ToolRun check = Tool("check " + path);
+  EXPECT_EQ(check.code, 1);
+  EXPECT_EQ(check.out,
+            "inline bucket \"a/i\": key \"x\" not above the key before it\n"
+            "page 5 (bucket \"a/n\"): key \"x\" not above the key before it\n");
+}
+
+// Keys out of order hide "b" from a lookup by name while a cursor lists it.
+TEST(StoreTool, DumpFailsOnABucketItCannotOpen) {
+  ScratchDir dir;
+  std::string path = dir.File("hidden.db");
+  HandFile()
+      .Freelist(2, {})
+      .Leaf(3, {{"b", InlineBucket({}), true}, {"a", InlineBucket({{"k", "v"}}), true}})
+      .Write(path, 3, 2);
+  EXPECT_EQ(Tool("dump " + path).code, 2);
+  EXPECT_EQ(Tool("check " + path).code, 1);
 }
 
 }  // namespace

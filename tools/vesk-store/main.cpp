@@ -85,9 +85,9 @@ class Out {
 };
 
 // Writes the entries under cursor `c` as one JSON object; `nested` opens the
-// bucket of an entry that is one.
-void DumpEntries(Cursor c, const std::function<Bucket*(std::string_view)>& nested, int depth,
-                 Out& out) {
+// bucket of an entry that is one. The store bounds how deep buckets nest.
+Status DumpEntries(Tx& tx, Cursor c, const std::function<Bucket*(std::string_view)>& nested, int depth,
+                   Out& out) {
   std::string indent(2 * static_cast<size_t>(depth + 1), ' ');
   out.buf() += "{";
   bool first = true;
@@ -102,14 +102,20 @@ void DumpEntries(Cursor c, const std::function<Bucket*(std::string_view)>& neste
       continue;
     }
     Bucket* b = nested(c.key());
-    if (b == nullptr) return;
-    DumpEntries(b->NewCursor(), [b](std::string_view k) { return b->GetBucket(k); }, depth + 1, out);
+    if (b == nullptr) {
+      // A damaged page can hide a listed bucket from a lookup by its name.
+      if (!tx.status().ok()) return tx.status();
+      return Status::Corruption("bucket \"" + std::string(c.key()) + "\" is listed but not found by its name");
+    }
+    auto open = [b](std::string_view k) { return b->GetBucket(k); };
+    if (Status s = DumpEntries(tx, b->NewCursor(), open, depth + 1, out); !s.ok()) return s;
   }
   if (!first) {
     out.buf() += '\n';
     out.buf().append(2 * static_cast<size_t>(depth), ' ');
   }
   out.buf() += "}";
+  return tx.status();
 }
 
 int Dump(const std::string& path, const char* bucket) {
@@ -119,15 +125,16 @@ int Dump(const std::string& path, const char* bucket) {
   if (Status s = DB::Open(path, o, &db); !s.ok()) return Fail(s.message());
   Status s = db->View([&](Tx& tx) {
     Out out;
+    Status dumped;
     if (bucket == nullptr) {
-      DumpEntries(tx.NewCursor(), [&](std::string_view k) { return tx.GetBucket(k); }, 0, out);
+      dumped = DumpEntries(tx, tx.NewCursor(), [&](std::string_view k) { return tx.GetBucket(k); }, 0, out);
     } else {
       Bucket* b = tx.GetBucket(bucket);
       if (b == nullptr) return tx.status().ok() ? Status::BucketNotFound() : tx.status();
-      DumpEntries(b->NewCursor(), [b](std::string_view k) { return b->GetBucket(k); }, 0, out);
+      dumped = DumpEntries(tx, b->NewCursor(), [b](std::string_view k) { return b->GetBucket(k); }, 0, out);
     }
     out.buf() += "\n";
-    return tx.status();
+    return dumped;
   });
   if (!s.ok()) return Fail(s.message());
   return 0;
