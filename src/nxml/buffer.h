@@ -19,6 +19,7 @@ class Buffer {
   explicit Buffer(std::string start) : out_(std::move(start)) {}
 
   void Append(std::string_view text) {
+    if (text.empty()) return;  // an empty view may hold no pointer, which memcpy must not get
     if (text.size() > kChunk - used_) return AppendLong(text);
     std::memcpy(chunk_.data() + used_, text.data(), text.size());
     used_ += text.size();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "sandbox/answers.h"
-#include "sandbox/demo.h"
 #include "sandbox/generate.h"
 #include "sandbox/history.h"
 #include "sandbox/identity.h"
