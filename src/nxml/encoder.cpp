@@ -7,7 +7,6 @@
 #include "nxml/empty.h"
 #include "nxml/errors.h"
 #include "nxml/number.h"
-#include "nxml/printer.h"
 
 namespace vesk::nxml::detail {
 namespace {
@@ -60,7 +59,7 @@ class Chain {
 
 class Encoder {
  public:
-  explicit Encoder(const EncodeOptions& o) : o_(o), p_(o.prefix, o.indent) {}
+  explicit Encoder(const EncodeOptions& o) : o_(o), p_(o.prefix, o.indent, o.element_prefix) {}
 
   // Writes one value as an element (a list as one element per entry).
   // f is the field being written, absent at the top.
@@ -190,7 +189,7 @@ class Encoder {
 
   Error AppendTime(const models::VeskTime& time, std::string& out) {
     if (o_.mode == Mode::kPrefixed) return time.AppendRFC3339Nano(out);
-    *o_.notices << "Marshaller of time\n";
+    if (o_.mode == Mode::kPlain) *o_.notices << "Marshaller of time\n";
     out += time.String();
     return {};
   }

@@ -9,11 +9,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "e2e/process.h"
 #include "support/http_harness.h"
+#include "support/process.h"
 
 namespace vesk::e2e {
 namespace {
+
+using testing::Outcome;
+using testing::Process;
+using testing::RunToEnd;
+using testing::TempDir;
 
 const std::vector<std::string> kCredentials = {"-admin", "key1", "-apikey", "api-secret", "-authlogin", "l",
                                                "-password", "p", "-login", "u"};

@@ -1,4 +1,4 @@
-#include "e2e/process.h"
+#include "support/process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,12 +13,33 @@
 
 extern char** environ;
 
-namespace vesk::e2e {
+namespace vesk::testing {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+}  // namespace
 
 Process::Process(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
                  const std::vector<std::string>& extra_env) {
   static int started = 0;
-  stderr_path_ = dir + "/stderr-" + std::to_string(++started) + ".txt";
+  const std::string n = std::to_string(++started);
+  stdout_path_ = dir + "/stdout-" + n + ".txt";
+  stderr_path_ = dir + "/stderr-" + n + ".txt";
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   env.insert(env.end(), extra_env.begin(), extra_env.end());
@@ -26,12 +47,13 @@ Process::Process(const std::string& binary, const std::vector<std::string>& args
   if (pid_ != 0) return;
   // Child: only async-signal-safe calls from here on, plus exec.
   if (chdir(dir.c_str()) != 0) _exit(127);
-  int fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) _exit(127);
-  dup2(fd, STDERR_FILENO);
+  int err_fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int out_fd = open(stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err_fd < 0 || out_fd < 0) _exit(127);
+  dup2(err_fd, STDERR_FILENO);
+  dup2(out_fd, STDOUT_FILENO);
   int null_fd = open("/dev/null", O_RDWR);
   dup2(null_fd, STDIN_FILENO);
-  dup2(null_fd, STDOUT_FILENO);
   std::vector<char*> argv{const_cast<char*>(binary.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -51,35 +73,34 @@ Process::~Process() {
 
 std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
+  while (!reaped_) {
     int status = 0;
     pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
       reaped_ = true;
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return std::nullopt;
+      if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+      break;
     }
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return exit_status_;
 }
 
-void Process::Signal(int sig) { kill(pid_, sig); }
-
-std::string Process::Stderr() const {
-  std::ifstream in(stderr_path_);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+void Process::Signal(int sig) {
+  if (!reaped_) kill(pid_, sig);  // a reaped child's number may belong to another process by now
 }
+
+std::string Process::Stderr() const { return ReadFile(stderr_path_); }
+
+std::string Process::Stdout() const { return ReadFile(stdout_path_); }
 
 bool Process::WaitForStderr(const std::string& text, std::chrono::milliseconds limit) const {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (Stderr().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return WaitForText(stderr_path_, text, limit);
+}
+
+bool Process::WaitForStdout(const std::string& text, std::chrono::milliseconds limit) const {
+  return WaitForText(stdout_path_, text, limit);
 }
 
 Outcome RunToEnd(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
@@ -91,4 +112,4 @@ Outcome RunToEnd(const std::string& binary, const std::vector<std::string>& args
   return o;
 }
 
-}  // namespace vesk::e2e
+}  // namespace vesk::testing
