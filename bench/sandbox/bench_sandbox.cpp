@@ -4,7 +4,8 @@
 // the sandbox should measure the gateway, not the sandbox.
 //
 // Times are taken on the thread's CPU clock, the best of interleaved rounds,
-// so that other work on a shared machine does not count.
+// so that other work on a shared machine does not count. The allocator keeps
+// freed memory, as in the sandbox itself.
 #include <time.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "sandbox/answers.h"
 #include "sandbox/envelopes.h"
 #include "sandbox/generate.h"
+#include "sandbox/server.h"
 #include "xml/decode.h"
 
 namespace {
@@ -54,14 +56,16 @@ models::BusinessEntitiesList MakePage(const Dataset& d, uint64_t offset) {
 }
 
 std::string Answer(const models::BusinessEntitiesList& page) {
-  Result<std::string> xml = RecordXml(page, Info(Catalog::kBusinessEntities).list_element);
-  if (!xml.ok()) std::abort();
-  return Envelope(ResponseElement(Info(Catalog::kBusinessEntities).list_request), *xml);
+  const CatalogInfo& info = Info(Catalog::kBusinessEntities);
+  Result<std::string> answer = Envelope(ResponseElement(info.list_request), page, info.list_element);
+  if (!answer.ok()) std::abort();
+  return std::move(*answer);
 }
 
 }  // namespace
 
 int main() {
+  KeepFreedMemory();
   Dataset d = InitialDataset(1);
   d.of(Catalog::kBusinessEntities).size = kCatalog;
   const models::BusinessEntitiesList sample = MakePage(d, 50'000);

@@ -63,8 +63,10 @@ Error Add(Description& d, FieldDesc f, std::string_view owner) {
   return {};
 }
 
-// The service sends no element for a text or list it does not have.
-bool ServiceLeavesOut(const TypeInfo& t) { return t.kind == Kind::kString || t.kind == Kind::kList; }
+// The service sends no element for a text, list or group it does not have.
+bool ServiceLeavesOut(const TypeInfo& t) {
+  return t.kind == Kind::kString || t.kind == Kind::kList || t.kind == Kind::kRecord;
+}
 
 // No description for a field that is not written.
 Result<std::optional<FieldDesc>> DescribeField(const EntryInfo& e, Mode mode, const std::string& owner) {

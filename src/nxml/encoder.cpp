@@ -59,7 +59,8 @@ class Chain {
 
 class Encoder {
  public:
-  explicit Encoder(const EncodeOptions& o) : o_(o), p_(o.prefix, o.indent, o.element_prefix) {}
+  Encoder(const EncodeOptions& o, std::string start)
+      : o_(o), p_(o.prefix, o.indent, o.element_prefix, std::move(start)) {}
 
   // Writes one value as an element (a list as one element per entry).
   // f is the field being written, absent at the top.
@@ -86,6 +87,8 @@ class Encoder {
     if (Error err = p_.Start(*name, attrs)) return err;
     if (d) {
       if (Error err = Fields(t, *d, v)) return err;
+    } else if (const std::optional<std::string_view> raw = RawText(t, v)) {
+      p_.Text(*raw);
     } else {
       std::string text;
       if (Error err = AppendText(t, v, text)) return err;
@@ -200,8 +203,8 @@ class Encoder {
 
 }  // namespace
 
-Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options) {
-  Encoder e(options);
+Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options, std::string start) {
+  Encoder e(options, std::move(start));
   if (Error err = e.Value(t, v, nullptr, options.root)) return err;
   return e.Take();
 }

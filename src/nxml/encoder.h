@@ -28,7 +28,8 @@ struct EncodeOptions {
   ElementPrefix element_prefix = nullptr;  // required in service mode
 };
 
-// v points at an object of the type t describes. On an error no text is returned.
-Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options);
+// v points at an object of the type t describes. The text is appended to
+// start. On an error no text is returned.
+Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options, std::string start = {});
 
 }  // namespace vesk::nxml::detail

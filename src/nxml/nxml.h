@@ -17,7 +17,8 @@
 //                    answers: the element tree under the given root, names
 //                    from each field's XML name with the namespace prefix
 //                    that `element_prefix` chooses per element, fields
-//                    without an XML name and empty texts and lists left out,
+//                    without an XML name and empty texts, lists and groups
+//                    left out,
 //                    times in the service form, all on one line.
 //
 // Both return the whole text or an error (and then no text). Calls may run
@@ -55,12 +56,14 @@ Result<std::string> MarshalPlainXML(const T& v, std::string_view root, std::ostr
   return std::string(kXMLHeader) + *tree;
 }
 
+// Appends to start, so that a large answer is written in place inside its envelope.
 template <class T>
-Result<std::string> MarshalServiceXML(const T& v, std::string_view root, detail::ElementPrefix element_prefix) {
+Result<std::string> MarshalServiceXML(const T& v, std::string_view root, detail::ElementPrefix element_prefix,
+                                      std::string start = {}) {
   const detail::Name name{{}, root};
   detail::EncodeOptions options{detail::Mode::kService, "", "", &name};
   options.element_prefix = element_prefix;
-  return detail::Encode(detail::TypeOf<T>(), &v, options);
+  return detail::Encode(detail::TypeOf<T>(), &v, options, std::move(start));
 }
 
 // Written once, in the library.

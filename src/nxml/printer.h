@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -31,8 +32,10 @@ struct Attr {
 
 class Printer {
  public:
-  Printer(std::string_view prefix, std::string_view indent, ElementPrefix element_prefix = nullptr)
-      : prefix_(prefix), indent_(indent), element_prefix_(element_prefix) {}
+  // The output is appended to start.
+  Printer(std::string_view prefix, std::string_view indent, ElementPrefix element_prefix = nullptr,
+          std::string start = {})
+      : out_(std::move(start)), prefix_(prefix), indent_(indent), element_prefix_(element_prefix) {}
 
   // The names must outlive the printer: open elements are kept by view.
   Error Start(const Name& name, std::span<const Attr> attrs);

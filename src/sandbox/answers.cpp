@@ -1,6 +1,7 @@
 #include "sandbox/answers.h"
 
 #include <array>
+#include <cstdint>
 
 #include "config/deployment.h"
 
@@ -16,8 +17,15 @@ constexpr std::string_view kBasePath = "/schema/cdm/base";
 // the dictionary's.
 constexpr std::array<std::string_view, 9> kBaseElements = {"uuid",   "guid",       "active",     "last",    "status",
                                                            "createDate", "updateDate", "previous", "next"};
+// Written for every element twice: the lengths of the base names sort out
+// most others without a comparison.
+constexpr uint32_t kBaseLengths = [] {
+  uint32_t mask = 0;
+  for (std::string_view n : kBaseElements) mask |= uint32_t{1} << n.size();
+  return mask;
+}();
 
-const std::string& EnvelopeStart() {
+const std::string& EnvelopeHead() {
   static const std::string start = [] {
     std::string s = R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope xmlns:soap=")";
     s.append(kSoapNamespace).append("\" xmlns:ws=\"").append(config::SchemaURI(std::string(kRegistryPath)));
@@ -46,24 +54,31 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string_view RecordPrefix(std::string_view local) {
+  if (local.size() >= 32 || (kBaseLengths & (uint32_t{1} << local.size())) == 0) return "dt:";
   for (std::string_view base : kBaseElements) {
     if (local == base) return "bs:";
   }
   return "dt:";
 }
 
-std::string Envelope(std::string_view response, std::string_view content) {
-  const std::string& start = EnvelopeStart();
-  std::string out;
-  out.reserve(start.size() + content.size() + 2 * response.size() + 16 + kEnvelopeEnd.size());
-  out.append(start).append("<ws:").append(response).append(">");
-  out.append(content);
+std::string EnvelopeStart(std::string_view response) {
+  std::string out = EnvelopeHead();
+  out.append("<ws:").append(response).append(">");
+  return out;
+}
+
+void AppendEnvelopeEnd(std::string_view response, std::string& out) {
   out.append("</ws:").append(response).append(">").append(kEnvelopeEnd);
+}
+
+std::string EmptyEnvelope(std::string_view response) {
+  std::string out = EnvelopeStart(response);
+  AppendEnvelopeEnd(response, out);
   return out;
 }
 
 std::string Fault(std::string_view code, std::string_view text) {
-  std::string out = EnvelopeStart();
+  std::string out = EnvelopeHead();
   out.append("<soap:Fault><faultcode>soap:").append(code).append("</faultcode><faultstring>");
   AppendEscaped(out, text);
   out.append("</faultstring></soap:Fault>").append(kEnvelopeEnd);

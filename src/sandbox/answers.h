@@ -17,17 +17,24 @@ inline constexpr std::string_view kXmlContentType = "text/xml;charset=UTF-8";
 // the versioning fields every catalog record has, the dictionary's for the rest.
 std::string_view RecordPrefix(std::string_view local);
 
-// The registry response element named `response` around content that
-// RecordXml wrote (or nothing).
-std::string Envelope(std::string_view response, std::string_view content);
+// The beginning of an answer, up to the opening registry response element
+// `response`, and its end from the closing one on.
+std::string EnvelopeStart(std::string_view response);
+void AppendEnvelopeEnd(std::string_view response, std::string& out);
+
+// The answer holding v as the element `root` inside `response`; records are
+// written in place after the envelope's start, without a copy of the page.
+template <class T>
+Result<std::string> Envelope(std::string_view response, const T& v, std::string_view root) {
+  Result<std::string> out = nxml::MarshalServiceXML(v, root, &RecordPrefix, EnvelopeStart(response));
+  if (out.ok()) AppendEnvelopeEnd(response, *out);
+  return out;
+}
+
+// The answer with an empty `response`.
+std::string EmptyEnvelope(std::string_view response);
 
 // A SOAP fault; code is "Client" or "Server".
 std::string Fault(std::string_view code, std::string_view text);
-
-// The element `root` holding v.
-template <class T>
-Result<std::string> RecordXml(const T& v, std::string_view root) {
-  return nxml::MarshalServiceXML(v, root, &RecordPrefix);
-}
 
 }  // namespace vesk::sandbox

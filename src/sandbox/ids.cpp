@@ -1,6 +1,5 @@
 #include "sandbox/ids.h"
 
-#include <array>
 
 namespace vesk::sandbox {
 namespace {
@@ -27,7 +26,9 @@ std::optional<IdParts> Unpack(uint64_t v) {
 // the two halves), so that neighbouring records get unrelated-looking ids.
 constexpr int kRounds = 4;
 
-uint32_t Round(uint64_t seed, int round, uint32_t half) { return static_cast<uint32_t>(Hash(seed, round, half)); }
+uint32_t Round(uint64_t seed, int round, uint32_t half) {
+  return static_cast<uint32_t>(Mix(half ^ (seed + static_cast<uint64_t>(round) * 0xD6E8FEB86659FD93ull)));
+}
 
 uint64_t Scramble(uint64_t seed, uint64_t v) {
   uint32_t l = static_cast<uint32_t>(v >> 32), r = static_cast<uint32_t>(v);
@@ -51,18 +52,23 @@ uint64_t Unscramble(uint64_t seed, uint64_t v) {
 
 // 58 bits that tie the payload to the seed: 56 fill the last 14 hex digits,
 // 2 the variant digit.
-uint64_t Check(uint64_t seed, uint64_t payload) { return Hash(seed, payload, 0xC4EC) & Mask(58); }
+uint64_t Check(uint64_t seed, uint64_t payload) { return Mix(payload ^ Mix(seed ^ 0xC4EC)) & Mask(58); }
 
 // The 32 hex digits: 12 of the scrambled payload, the version digit 4, 3 more
 // of the payload, the variant digit (8 to b), the last payload digit, then
-// 14 check digits.
+// 14 check digits; dashes before digits 8, 12, 16 and 20.
 constexpr int kVersionDigit = 12;
 constexpr int kVariantDigit = 16;
-constexpr std::array<int, 4> kDashesBefore = {8, 12, 16, 20};  // digit positions
+constexpr int kFirstCheckDigit = 18;
+constexpr std::size_t kTextSize = 36;
 constexpr std::string_view kHex = "0123456789abcdef";
 
 // Where payload digit i (0..15) stands among the 32 digits.
 constexpr int PayloadDigit(int i) { return i < 12 ? i : (i < 15 ? i + 1 : 17); }
+// Where digit d stands in the text.
+constexpr std::size_t TextPosition(int d) {
+  return static_cast<std::size_t>(d + (d >= 8) + (d >= 12) + (d >= 16) + (d >= 20));
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -77,40 +83,29 @@ std::string EncodeId(uint64_t seed, const IdParts& parts) {
   const uint64_t payload = Pack(parts);
   const uint64_t scrambled = Scramble(seed, payload);
   const uint64_t check = Check(seed, payload);
-  std::array<int, 32> d{};
-  for (int i = 0; i < 16; ++i) d[PayloadDigit(i)] = static_cast<int>((scrambled >> (60 - 4 * i)) & 0xF);
-  d[kVersionDigit] = 4;
-  d[kVariantDigit] = 8 + static_cast<int>(check >> 56);
-  for (int i = 0; i < 14; ++i) d[18 + i] = static_cast<int>((check >> (52 - 4 * i)) & 0xF);
-  std::string out;
-  out.reserve(36);
-  for (int i = 0, dash = 0; i < 32; ++i) {
-    if (dash < 4 && i == kDashesBefore[dash]) {
-      out += '-';
-      ++dash;
-    }
-    out += kHex[d[i]];
-  }
+  std::string out(kTextSize, '-');
+  const auto put = [&out](int digit, uint64_t value) { out[TextPosition(digit)] = kHex[value & 0xF]; };
+  for (int i = 0; i < 16; ++i) put(PayloadDigit(i), scrambled >> (60 - 4 * i));
+  put(kVersionDigit, 4);
+  put(kVariantDigit, 8 + (check >> 56));
+  for (int i = 0; i < 14; ++i) put(kFirstCheckDigit + i, check >> (52 - 4 * i));
   return out;
 }
 
 std::optional<IdParts> DecodeId(uint64_t seed, std::string_view text) {
-  if (text.size() != 36) return std::nullopt;
-  std::array<int, 32> d{};
-  for (int i = 0, at = 0, dash = 0; i < 36; ++i) {
-    if (dash < 4 && at == kDashesBefore[dash]) {
-      if (text[i] != '-') return std::nullopt;
-      ++dash;
-      continue;
-    }
-    d[at] = HexValue(text[i]);
-    if (d[at++] < 0) return std::nullopt;
+  if (text.size() != kTextSize) return std::nullopt;
+  for (int d : {8, 12, 16, 20}) {
+    if (text[TextPosition(d) - 1] != '-') return std::nullopt;
   }
-  if (d[kVersionDigit] != 4 || d[kVariantDigit] < 8) return std::nullopt;
+  const auto digit = [&text](int d) { return HexValue(text[TextPosition(d)]); };
+  for (int d = 0; d < 32; ++d) {
+    if (digit(d) < 0) return std::nullopt;
+  }
+  if (digit(kVersionDigit) != 4 || digit(kVariantDigit) < 8) return std::nullopt;
   uint64_t scrambled = 0;
-  for (int i = 0; i < 16; ++i) scrambled = (scrambled << 4) | static_cast<uint64_t>(d[PayloadDigit(i)]);
-  uint64_t check = static_cast<uint64_t>(d[kVariantDigit] - 8);
-  for (int i = 0; i < 14; ++i) check = (check << 4) | static_cast<uint64_t>(d[18 + i]);
+  for (int i = 0; i < 16; ++i) scrambled = (scrambled << 4) | static_cast<uint64_t>(digit(PayloadDigit(i)));
+  uint64_t check = static_cast<uint64_t>(digit(kVariantDigit) - 8);
+  for (int i = 0; i < 14; ++i) check = (check << 4) | static_cast<uint64_t>(digit(kFirstCheckDigit + i));
   const uint64_t payload = Unscramble(seed, scrambled);
   if (check != Check(seed, payload)) return std::nullopt;
   return Unpack(payload);

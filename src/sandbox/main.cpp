@@ -25,6 +25,7 @@ int Fail(const std::string& text, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemory();
   vesk::Result<Options> o = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!o.ok()) return Fail(o.error().Text() + "\n" + Usage(), 2);
   if (o->help) {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(o->dir, ec);
+  if (ec) return Fail("state directory " + o->dir + ": " + ec.message(), 1);
   const std::string dir = std::filesystem::absolute(o->dir, ec).lexically_normal().string();
   if (ec) return Fail("state directory " + o->dir + ": " + ec.message(), 1);
   vesk::Result<TlsFiles> tls = EnsureCertificates(dir);
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
   State state(std::move(initial));
   Operations operations;
   AddReferenceOperations(operations);
-  Service service(state, Credentials{o->login, o->password}, std::move(operations));
+  Service service(state, Credentials{o->login, o->password, o->api_key}, std::move(operations));
   Control control(state);
 
   Server server;

@@ -18,6 +18,7 @@ namespace vesk::sandbox {
 struct Call {
   const Dataset& data;
   const SoapRequest& request;
+  std::string_view api_key;  // the key application requests must carry
 };
 
 struct SoapReply {

@@ -90,10 +90,14 @@ std::string Usage() {
       "  --password P         basic-auth password the service expects (default sandbox)\n"
       "  --api-key K          API key application requests must carry (default sandbox-api-key)\n"
       "  --seed N             seed of the generated data (default 1)\n"
-      "  --size CATALOG=N     records in a catalog, 0 to " +
-      std::to_string(kMaxCatalogSize) + "; catalogs and defaults:";
-  for (Catalog c : kCatalogs) u += " " + std::string(Info(c).key) + "=" + std::to_string(Info(c).default_size);
-  return u + "\n";
+      "  --size CATALOG=N     records in a catalog, 0 to ";
+  u += std::to_string(kMaxCatalogSize);
+  u += "; catalogs and defaults:";
+  for (Catalog c : kCatalogs) {
+    u.append(" ").append(Info(c).key).append("=").append(std::to_string(Info(c).default_size));
+  }
+  u += "\n";
+  return u;
 }
 
 }  // namespace vesk::sandbox

@@ -28,9 +28,9 @@ SoapReply Page(std::string_view request, std::string_view list_element, const Li
   page.Items->reserve(end - o.offset);
   for (uint64_t n = o.offset; n < end; ++n) page.Items->push_back(record(n));
   page.Count = static_cast<int32_t>(page.Items->size());
-  Result<std::string> xml = RecordXml(page, list_element);
-  if (!xml.ok()) return FaultReply("Server", xml.error().Text());
-  return SoapReply{200, Envelope(ResponseElement(request), *xml)};
+  Result<std::string> answer = Envelope(ResponseElement(request), page, list_element);
+  if (!answer.ok()) return FaultReply("Server", answer.error().Text());
+  return SoapReply{200, std::move(*answer)};
 }
 
 template <class T>
@@ -65,10 +65,10 @@ SoapReply ByGuid(const Call& call) {
   constexpr Catalog c = CatalogOf<T>::value;
   const std::string response = ResponseElement(Info(c).guid_request);
   const std::optional<uint64_t> index = FindRecord(call.data, c, call.request.Text("guid").value_or(""));
-  if (!index) return SoapReply{200, Envelope(response, "")};
-  Result<std::string> xml = RecordXml(CurrentRecord<T>(call.data, *index), RecordElement<T>());
-  if (!xml.ok()) return FaultReply("Server", xml.error().Text());
-  return SoapReply{200, Envelope(response, *xml)};
+  if (!index) return SoapReply{200, EmptyEnvelope(response)};
+  Result<std::string> answer = Envelope(response, CurrentRecord<T>(call.data, *index), RecordElement<T>());
+  if (!answer.ok()) return FaultReply("Server", answer.error().Text());
+  return SoapReply{200, std::move(*answer)};
 }
 
 SoapReply ActivityLocations(const Call& call) {

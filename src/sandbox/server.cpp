@@ -1,5 +1,6 @@
 #include "sandbox/server.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -212,6 +213,12 @@ Result<uint16_t> Server::Listen(uint16_t port, HttpHandler handler, const TlsFil
   const uint16_t bound = acceptor.local_endpoint().port();
   impl_->listeners.push_back(Impl::Listener{std::move(acceptor), std::move(handler), std::move(context)});
   return bound;
+}
+
+void KeepFreedMemory() {
+  constexpr int kLargest = 32 << 20;  // the largest threshold the allocator takes
+  mallopt(M_MMAP_THRESHOLD, kLargest);
+  mallopt(M_TRIM_THRESHOLD, 4 * kLargest);
 }
 
 void Server::Run() {

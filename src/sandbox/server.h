@@ -35,4 +35,9 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
+// Makes the allocator keep freed memory for reuse instead of handing pages of
+// large blocks back to the kernel: every answer of a large page takes some
+// megabytes, and fresh pages for each cost more than writing the answer.
+void KeepFreedMemory();
+
 }  // namespace vesk::sandbox

@@ -42,7 +42,10 @@ std::string HtmlPage(int status) {
 }  // namespace
 
 Service::Service(State& state, const Credentials& credentials, Operations operations)
-    : state_(state), authorization_(BasicAuthorization(credentials)), operations_(std::move(operations)) {}
+    : state_(state),
+      authorization_(BasicAuthorization(credentials)),
+      api_key_(credentials.api_key),
+      operations_(std::move(operations)) {}
 
 HttpReply Service::Handle(const HttpRequest& request) {
   state_.journal().Add(request);
@@ -91,7 +94,7 @@ HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap) co
   const Operation* op = operations_.Find(request.Path(), call.operation());
   if (op == nullptr) return Soap(FaultReply("Client", "Unknown operation " + std::string(call.operation())));
   const std::shared_ptr<const Dataset> data = state_.data();
-  return Soap((*op)(Call{*data, call}));
+  return Soap((*op)(Call{*data, call, api_key_}));
 }
 
 }  // namespace vesk::sandbox

@@ -15,6 +15,7 @@ namespace vesk::sandbox {
 struct Credentials {
   std::string login;
   std::string password;
+  std::string api_key;  // not HTTP: application requests carry it in their body
 };
 
 class Service {
@@ -30,6 +31,7 @@ class Service {
 
   State& state_;
   std::string authorization_;  // the Authorization header's expected value
+  std::string api_key_;
   Operations operations_;
 };
 

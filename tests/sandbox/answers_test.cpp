@@ -29,7 +29,7 @@ class Answers : public ::testing::Test {
     EXPECT_TRUE(soap.ok()) << soap.error().Text();
     const Operation* op = ops_.Find(path, (*soap)->operation());
     EXPECT_NE(op, nullptr) << path << " " << (*soap)->operation();
-    return (*op)(Call{data_, **soap});
+    return (*op)(Call{data_, **soap, "api-key"});
   }
 
   template <class A>
