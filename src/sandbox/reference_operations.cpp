@@ -20,7 +20,7 @@ constexpr std::string_view kActivityLocationList = "activityLocationList";
 template <class T, class Make>
 SoapReply Page(std::string_view request, std::string_view list_element, const ListOptions& o, uint64_t total,
                Make record) {
-  models::CatalogPage<T> page;
+  PageOf<T> page;
   page.Total = static_cast<int32_t>(total);
   page.Offset = static_cast<int32_t>(o.offset);
   const uint64_t end = o.offset < total ? o.offset + std::min(total - o.offset, o.count) : o.offset;
