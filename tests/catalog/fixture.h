@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -96,10 +98,12 @@ bool WaitUntil(F done) {
   return done();
 }
 
-// What the logger writes while it lives, at the given level.
+// What the logger writes while it lives, at the given level. Read through a
+// handle of its own, so reading never moves the writers' position.
 class CapturedLog {
  public:
-  explicit CapturedLog(log::Level level) : file_(std::tmpfile()), saved_(log::GetLevel()) {
+  explicit CapturedLog(log::Level level) : path_(dir_.File("log.txt")), saved_(log::GetLevel()) {
+    file_ = std::fopen(path_.c_str(), "w");
     log::SetLevel(level);
     log::SetOutput(file_, false);
   }
@@ -108,10 +112,16 @@ class CapturedLog {
     log::SetLevel(saved_);
     std::fclose(file_);
   }
-  std::string Text() { return vesk::testing::ReadAll(file_); }
+  // Every line written so far (the logger flushes each one).
+  std::string Text() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
  private:
-  std::FILE* file_;
+  vesk::testing::TempDir dir_;
+  std::string path_;
+  std::FILE* file_ = nullptr;
   log::Level saved_;
 };
 

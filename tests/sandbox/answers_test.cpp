@@ -59,8 +59,8 @@ class Answers : public ::testing::Test {
   Dataset data_;
 };
 
-template <class T>
-std::size_t Size(const PageOf<T>& p) {
+template <class Page>
+std::size_t Size(const Page& p) {
   return p.Items ? p.Items->size() : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "models/catalog.h"
 #include "models/meta.h"
+#include "sandbox/catalogs.h"
 
 namespace vesk::sandbox::testing {
 
