@@ -27,6 +27,7 @@ set(VESK_MODULES
   unit
   vetDocument
   catalog
+  sandbox
   app)
 foreach(m IN LISTS VESK_MODULES)
   if(EXISTS ${CMAKE_SOURCE_DIR}/src/${m}/CMakeLists.txt)

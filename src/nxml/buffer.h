@@ -7,11 +7,16 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vesk::nxml::detail {
 
 class Buffer {
  public:
+  Buffer() = default;
+  // The text is appended to start.
+  explicit Buffer(std::string start) : out_(std::move(start)) {}
+
   void Append(std::string_view text);
   void Append(char c);
   std::string Take();

@@ -7,7 +7,6 @@
 #include "nxml/empty.h"
 #include "nxml/errors.h"
 #include "nxml/number.h"
-#include "nxml/printer.h"
 
 namespace vesk::nxml::detail {
 namespace {
@@ -60,7 +59,8 @@ class Chain {
 
 class Encoder {
  public:
-  explicit Encoder(const EncodeOptions& o) : o_(o), p_(o.prefix, o.indent) {}
+  Encoder(const EncodeOptions& o, std::string start)
+      : o_(o), p_(o.prefix, o.indent, o.element_prefix, std::move(start)) {}
 
   // Writes one value as an element (a list as one element per entry).
   // f is the field being written, absent at the top.
@@ -87,6 +87,8 @@ class Encoder {
     if (Error err = p_.Start(*name, attrs)) return err;
     if (d) {
       if (Error err = Fields(t, *d, v)) return err;
+    } else if (const std::optional<std::string_view> raw = RawText(t, v)) {
+      p_.Text(*raw);
     } else {
       std::string text;
       if (Error err = AppendText(t, v, text)) return err;
@@ -190,7 +192,7 @@ class Encoder {
 
   Error AppendTime(const models::VeskTime& time, std::string& out) {
     if (o_.mode == Mode::kPrefixed) return time.AppendRFC3339Nano(out);
-    *o_.notices << "Marshaller of time\n";
+    if (o_.mode == Mode::kPlain) *o_.notices << "Marshaller of time\n";
     out += time.String();
     return {};
   }
@@ -201,8 +203,8 @@ class Encoder {
 
 }  // namespace
 
-Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options) {
-  Encoder e(options);
+Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options, std::string start) {
+  Encoder e(options, std::move(start));
   if (Error err = e.Value(t, v, nullptr, options.root)) return err;
   return e.Take();
 }

@@ -1,5 +1,8 @@
 #include "nxml/escape.h"
 
+#include <array>
+#include <cstdint>
+
 #include "nxml/utf8.h"
 
 namespace vesk::nxml::detail {
@@ -26,11 +29,33 @@ std::string_view Replacement(const Rune& r) {
   return {};
 }
 
+// Printable ASCII that is not markup, and two-byte UTF-8 sequences (U+0080 to
+// U+07FF, Cyrillic among them, all within the XML range), are copied as they
+// are without decoding: most text is made of them.
+enum Byte : uint8_t { kOther, kPlain, kPairLead };
+constexpr std::array<uint8_t, 256> kBytes = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = kPlain;
+  for (char markup : {'"', '\'', '&', '<', '>'}) t[static_cast<unsigned char>(markup)] = kOther;
+  for (int c = 0xC2; c <= 0xDF; ++c) t[c] = kPairLead;
+  return t;
+}();
+
 }  // namespace
 
 void AppendEscaped(Buffer& out, std::string_view text) {
   std::size_t copied = 0;  // text[copied, i) is written as it is
-  for (std::size_t i = 0; i < text.size();) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const uint8_t kind = kBytes[static_cast<unsigned char>(text[i])];
+    if (kind == kPlain) {
+      ++i;
+      continue;
+    }
+    if (kind == kPairLead && i + 1 < n && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     const Rune r = DecodeRune(text.substr(i));
     const std::string_view replacement = Replacement(r);
     if (!replacement.empty()) {
@@ -44,3 +69,13 @@ void AppendEscaped(Buffer& out, std::string_view text) {
 }
 
 }  // namespace vesk::nxml::detail
+
+namespace vesk::nxml {
+
+std::string Escaped(std::string_view text) {
+  detail::Buffer out;
+  detail::AppendEscaped(out, text);
+  return out.Take();
+}
+
+}  // namespace vesk::nxml

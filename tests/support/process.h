@@ -1,5 +1,6 @@
-// Runs the service binary as a child process in a directory of its own, with
-// its standard error captured to a file.
+// Runs a binary of the project (the service, the sandbox, the store tool) as
+// a child process in a directory of its own, with its standard output and
+// standard error captured to files there.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +12,7 @@
 
 #include "support/tempdir.h"
 
-namespace vesk::e2e {
-
-using testing::TempDir;
+namespace vesk::testing {
 
 class Process {
  public:
@@ -23,17 +22,22 @@ class Process {
   ~Process();  // kills the child if it still runs
 
   // Waits for the exit; the exit status, or nullopt on time-out or a death
-  // by signal.
+  // by signal. Once the child has ended, answers at once.
   std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
   void Signal(int sig);
-  // Everything written to standard error so far.
+  pid_t pid() const { return pid_; }
+  // Everything written to standard error (standard output) so far.
   std::string Stderr() const;
-  // Waits until standard error contains `text`.
+  std::string Stdout() const;
+  // Waits until standard error (standard output) contains `text`.
   bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  bool WaitForStdout(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
+  std::optional<int> exit_status_;  // once reaped
+  std::string stdout_path_;
   std::string stderr_path_;
 };
 
@@ -45,4 +49,4 @@ struct Outcome {
 Outcome RunToEnd(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
                  const std::vector<std::string>& extra_env = {});
 
-}  // namespace vesk::e2e
+}  // namespace vesk::testing

@@ -1,0 +1,94 @@
+// What the sandbox spends on one page of 1000 business entities from a
+// catalog of 100,000 (making the records, writing the answer) against what
+// the gateway spends decoding that answer: a full synchronisation through
+// the sandbox should measure the gateway, not the sandbox.
+//
+// Times are taken on the thread's CPU clock, the best of interleaved rounds,
+// so that other work on a shared machine does not count. The allocator keeps
+// freed memory, as in the sandbox itself.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "sandbox/answers.h"
+#include "sandbox/envelopes.h"
+#include "sandbox/generate.h"
+#include "sandbox/server.h"
+#include "xml/decode.h"
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::sandbox;
+
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+struct Best {
+  double ms = 1e9;  // per page
+
+  template <class F>
+  void Round(int runs, F&& f) {
+    const double start = CpuSeconds();
+    for (int i = 0; i < runs; ++i) f();
+    ms = std::min(ms, (CpuSeconds() - start) * 1e3 / runs);
+  }
+};
+
+constexpr uint64_t kCatalog = 100'000;
+constexpr uint64_t kPage = 1000;
+
+catalog::BusinessEntitiesList MakePage(const Dataset& d, uint64_t offset) {
+  catalog::BusinessEntitiesList page;
+  page.Total = static_cast<int32_t>(kCatalog);
+  page.Count = static_cast<int32_t>(kPage);
+  page.Offset = static_cast<int32_t>(offset);
+  page.Items.emplace();
+  page.Items->reserve(kPage);
+  for (uint64_t i = offset; i < offset + kPage; ++i) page.Items->push_back(CurrentRecord<models::BusinessEntity>(d, i));
+  return page;
+}
+
+std::string Answer(const catalog::BusinessEntitiesList& page) {
+  const CatalogInfo& info = Info(Catalog::kBusinessEntities);
+  Result<std::string> answer = Envelope(ResponseElement(info.list_request), page, info.list_element);
+  if (!answer.ok()) std::abort();
+  return std::move(*answer);
+}
+
+}  // namespace
+
+int main() {
+  KeepFreedMemory();
+  Dataset d = InitialDataset(1);
+  d.of(Catalog::kBusinessEntities).size = kCatalog;
+  const catalog::BusinessEntitiesList sample = MakePage(d, 50'000);
+  const std::string body = Answer(sample);
+  constexpr int kRounds = 10;
+  constexpr int kRuns = 5;
+
+  size_t seen = 0;  // keeps the work observable
+  Best make, write, decode;
+  for (int round = 0; round < kRounds; ++round) {
+    make.Round(kRuns, [&] { seen += MakePage(d, kPage * static_cast<uint64_t>(round)).Items->size(); });
+    write.Round(kRuns, [&] { seen += Answer(sample).size(); });
+    decode.Round(kRuns, [&] {
+      testing::ListAnswer<models::BusinessEntity> a;
+      if (Error err = xml::DecodeEnvelope(body, a)) std::abort();
+      seen += a.Full.Items->size();
+    });
+  }
+  std::printf("page: %llu business entities, %.2f MB\n", static_cast<unsigned long long>(kPage),
+              static_cast<double>(body.size()) / 1e6);
+  std::printf("sandbox: make the records  %7.2f ms\n", make.ms);
+  std::printf("sandbox: write the answer  %7.2f ms\n", write.ms);
+  std::printf("gateway: decode the answer %7.2f ms\n", decode.ms);
+  std::printf("ratio sandbox/decode: %.2f (goal < 0.5)\n", (make.ms + write.ms) / decode.ms);
+  return seen == 0 ? 1 : 0;
+}

@@ -1,0 +1,242 @@
+#include "sandbox/control.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+#include "json/json.h"
+#include "sandbox/demo.h"
+#include "sandbox/generate.h"
+#include "sandbox/history.h"
+#include "sandbox/identity.h"
+
+namespace vesk::sandbox {
+namespace {
+
+namespace bj = boost::json;
+
+void AppendString(std::string& out, std::string_view s) { (void)json::Marshal(std::string(s), out); }
+
+HttpReply Json(int status, std::string body) {
+  HttpReply r;
+  r.status = status;
+  r.headers.emplace_back("Content-Type", "application/json");
+  r.body = std::move(body);
+  r.body += '\n';
+  return r;
+}
+
+HttpReply Refused(int status, std::string_view why) {
+  std::string body = "{\"error\":";
+  AppendString(body, why);
+  return Json(status, body + "}");
+}
+
+Result<bj::object> ParseObject(std::string_view body) {
+  boost::system::error_code ec;
+  bj::value v = bj::parse(body, ec);
+  if (ec) return Error::New("the body is not JSON: " + ec.message());
+  if (!v.is_object()) return Error::New("the body is not a JSON object");
+  return std::move(v.as_object());
+}
+
+// Fields of a request body: absent is nullopt, the wrong kind an error.
+Result<std::optional<std::string>> StringField(const bj::object& o, std::string_view key) {
+  const bj::value* v = o.if_contains(key);
+  if (v == nullptr) return std::optional<std::string>{};
+  if (!v->is_string()) return Error::New(std::string(key) + " is not a string");
+  return std::optional<std::string>(std::string(v->as_string()));
+}
+
+Result<std::optional<int64_t>> IntField(const bj::object& o, std::string_view key, int64_t low, int64_t high) {
+  const bj::value* v = o.if_contains(key);
+  if (v == nullptr) return std::optional<int64_t>{};
+  const int64_t* n = v->if_int64();
+  const uint64_t* u = v->if_uint64();
+  if ((n == nullptr && u == nullptr) || (n != nullptr && (*n < low || *n > high)) ||
+      (u != nullptr && *u > static_cast<uint64_t>(high))) {
+    return Error::New(std::string(key) + " is not a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high));
+  }
+  return std::optional<int64_t>(n != nullptr ? *n : static_cast<int64_t>(*u));
+}
+
+std::string SizesJson(const Dataset& d) {
+  std::string out = "{";
+  for (Catalog c : kCatalogs) {
+    if (out.size() > 1) out += ',';
+    AppendString(out, Info(c).key);
+    out += ':' + std::to_string(d.size(c));
+  }
+  return out + "}";
+}
+
+// The edit's time: now, at the service's offset.
+models::VeskTime Now() {
+  const models::VeskTime now = models::VeskTime::Now();
+  return models::VeskTime::FromUnix(now.Unix(), now.Nanosecond(), kZoneOffset);
+}
+
+// A patch that does not read into the record is refused before it is kept.
+Error CheckPatch(Catalog c, const std::string& patch) {
+  return WithRecordType(c, [&]<class T>(meta::Tag<T>) -> Error {
+    T probe;
+    return Error::Wrap("fields: ", json::Unmarshal(patch, probe));
+  });
+}
+
+// The new version's identity, as the change and deletion routes answer it.
+std::string VersionJson(const Dataset& d, Catalog c, uint64_t index) {
+  return WithRecordType(c, [&]<class T>(meta::Tag<T>) {
+    const T made = CurrentRecord<T>(d, index);
+    std::string out = "{\"guid\":";
+    AppendString(out, made.GUID);
+    out += ",\"uuid\":";
+    AppendString(out, made.UUID);
+    out += ",\"updateDate\":";
+    AppendString(out, made.UpdateDate.String());
+    return out + "}";
+  });
+}
+
+}  // namespace
+
+HttpReply Control::Handle(const HttpRequest& request) {
+  const std::string_view path = request.Path();
+  const std::string_view method = request.method;
+  if (path == "/status" && method == "GET") return Status();
+  if (path == "/sizes" && method == "POST") return SetSizes(request);
+  if (path == "/rules" && method == "POST") return AddRule(request);
+  if (path == "/rules" && method == "DELETE") {
+    state_.rules().Clear();
+    return Json(200, "{}");
+  }
+  if (path == "/records/change" && method == "POST") return AddEdit(request, false);
+  if (path == "/records/delete" && method == "POST") return AddEdit(request, true);
+  if (path == "/requests" && method == "GET") return Requests();
+  if (path == "/requests" && method == "DELETE") {
+    state_.journal().Clear();
+    return Json(200, "{}");
+  }
+  if (path == "/reset" && method == "POST") {
+    state_.Reset();
+    return Json(200, "{}");
+  }
+  return Refused(404, "no route " + std::string(method) + " " + std::string(path));
+}
+
+HttpReply Control::Status() const {
+  const std::shared_ptr<const Dataset> d = state_.data();
+  std::string out = "{\"seed\":" + std::to_string(d->seed) + ",\"issuer\":";
+  AppendString(out, kDemoBusinessEntityGuid);
+  return Json(200, out + ",\"sizes\":" + SizesJson(*d) + "}");
+}
+
+HttpReply Control::SetSizes(const HttpRequest& request) {
+  Result<bj::object> body = ParseObject(request.body);
+  if (!body.ok()) return Refused(400, body.error().Text());
+  Error err = state_.Change([&](Dataset& d) -> Error {
+    for (const auto& [key, value] : *body) {
+      const std::optional<Catalog> c = CatalogByKey(key);
+      if (!c) return Error::New("unknown catalog " + std::string(key));
+      Result<std::optional<int64_t>> n = IntField(*body, key, 0, static_cast<int64_t>(kMaxCatalogSize));
+      if (!n.ok()) return n.error();
+      d.of(*c).size = static_cast<uint64_t>(**n);
+    }
+    return Error();
+  });
+  if (err) return Refused(400, err.Text());
+  return Status();
+}
+
+HttpReply Control::AddRule(const HttpRequest& request) {
+  Result<bj::object> parsed = ParseObject(request.body);
+  if (!parsed.ok()) return Refused(400, parsed.error().Text());
+  const bj::object& o = *parsed;
+  Rule rule;
+  Result<std::optional<std::string>> action = StringField(o, "action");
+  if (!action.ok()) return Refused(400, action.error().Text());
+  const std::optional<Action> kind = *action ? ActionByName(**action) : std::nullopt;
+  if (!kind) return Refused(400, "action is one of fault, status, html, delay, stall");
+  rule.action = *kind;
+  for (auto [key, field] : {std::pair{"path", &rule.path}, std::pair{"operation", &rule.operation},
+                            std::pair{"body", &rule.body}, std::pair{"contentType", &rule.content_type},
+                            std::pair{"faultCode", &rule.fault_code}, std::pair{"faultString", &rule.fault_string}}) {
+    Result<std::optional<std::string>> v = StringField(o, key);
+    if (!v.ok()) return Refused(400, v.error().Text());
+    if (*v) *field = **v;
+  }
+  constexpr int64_t kLongest = 24 * 3600;  // seconds: delays and stalls, in their units
+  struct Number {
+    const char* key;
+    int64_t low, high;
+    int64_t* into;
+  };
+  int64_t status = 0;
+  for (const Number& n : {Number{"status", 100, 599, &status}, Number{"ms", 0, kLongest * 1000, &rule.milliseconds},
+                          Number{"seconds", 0, kLongest, &rule.seconds}, Number{"times", 1, INT32_MAX, &rule.times}}) {
+    Result<std::optional<int64_t>> v = IntField(o, n.key, n.low, n.high);
+    if (!v.ok()) return Refused(400, v.error().Text());
+    if (*v) *n.into = **v;
+  }
+  if (rule.action == Action::kStatus && status == 0) return Refused(400, "a status rule needs a status");
+  rule.status = static_cast<int>(status);
+  state_.rules().Add(std::move(rule));
+  return Json(200, "{}");
+}
+
+HttpReply Control::AddEdit(const HttpRequest& request, bool deletion) {
+  Result<bj::object> parsed = ParseObject(request.body);
+  if (!parsed.ok()) return Refused(400, parsed.error().Text());
+  const bj::object& o = *parsed;
+  Result<std::optional<std::string>> key = StringField(o, "catalog");
+  Result<std::optional<std::string>> guid = StringField(o, "guid");
+  const std::optional<Catalog> c = key.ok() && *key ? CatalogByKey(**key) : std::nullopt;
+  if (!c) return Refused(400, "catalog is one of businessEntities, enterprises, countries, regions, units, purposes");
+  if (!guid.ok() || !*guid) return Refused(400, "guid is missing");
+  Edit edit{Now(), deletion, {}};
+  if (!deletion) {
+    const bj::value* fields = o.if_contains("fields");
+    if (fields == nullptr || !fields->is_object()) return Refused(400, "fields is missing or not an object");
+    edit.patch = bj::serialize(*fields);
+    if (Error err = CheckPatch(*c, edit.patch)) return Refused(400, err.Text());
+  }
+  std::string reply;
+  Error err = state_.Change([&](Dataset& d) -> Error {
+    const std::optional<uint64_t> index = FindRecord(d, *c, **guid);
+    if (!index) return Error::New("no record " + **guid + " in " + std::string(Info(*c).key));
+    CatalogState& s = d.of(*c);
+    std::vector<Edit>& edits = s.edits[*index];
+    edits.push_back(std::move(edit));
+    s.order.push_back(EditRef{*index, static_cast<uint32_t>(edits.size() - 1)});
+    reply = VersionJson(d, *c, *index);
+    return Error();
+  });
+  if (err) return Refused(404, err.Text());
+  return Json(200, reply);
+}
+
+HttpReply Control::Requests() const {
+  std::string out = "[";
+  for (const HttpRequest& r : state_.journal().All()) {
+    if (out.size() > 1) out += ',';
+    out += "{\"method\":";
+    AppendString(out, r.method);
+    out += ",\"target\":";
+    AppendString(out, r.target);
+    out += ",\"headers\":[";
+    for (std::size_t i = 0; i < r.headers.size(); ++i) {
+      out += i == 0 ? "[" : ",[";
+      AppendString(out, r.headers[i].first);
+      out += ',';
+      AppendString(out, r.headers[i].second);
+      out += ']';
+    }
+    out += "],\"body\":";
+    AppendString(out, r.body);
+    out += '}';
+  }
+  return Json(200, out + "]");
+}
+
+}  // namespace vesk::sandbox

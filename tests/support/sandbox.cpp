@@ -1,0 +1,201 @@
+#include "support/sandbox.h"
+
+#include <signal.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <charconv>
+#include <stdexcept>
+
+#include "httpserver/text.h"
+#include "json/json.h"
+#include "sandbox/identity.h"
+#include "support/http_harness.h"
+
+namespace vesk::testing {
+namespace {
+
+namespace bj = boost::json;
+
+std::string Quoted(std::string_view s) {
+  std::string out;
+  (void)json::Marshal(std::string(s), out);
+  return out;
+}
+
+// The value of "key=" in the sandbox's start line.
+std::string Field(const std::string& line, std::string_view key) {
+  const std::string marker = " " + std::string(key) + "=";
+  const auto at = line.find(marker);
+  if (at == std::string::npos) return "";
+  const auto start = at + marker.size();
+  return line.substr(start, line.find_first_of(" \n", start) - start);
+}
+
+uint16_t Port(const std::string& text) {
+  uint16_t port = 0;
+  std::from_chars(text.data(), text.data() + text.size(), port);
+  return port;
+}
+
+sandbox::Catalog CatalogNamed(std::string_view key) {
+  const std::optional<sandbox::Catalog> c = sandbox::CatalogByKey(key);
+  if (!c) throw std::runtime_error("no catalog " + std::string(key));
+  return *c;
+}
+
+NewVersion ReadVersion(const std::string& body) {
+  const bj::object o = bj::parse(body).as_object();
+  return NewVersion{std::string(o.at("guid").as_string()), std::string(o.at("uuid").as_string()),
+                    std::string(o.at("updateDate").as_string())};
+}
+
+}  // namespace
+
+Injection Injection::Fault(std::string fault_string, std::string fault_code) {
+  Injection i("fault");
+  i.strings_ = {{"faultString", std::move(fault_string)}, {"faultCode", std::move(fault_code)}};
+  return i;
+}
+
+Injection Injection::Status(int status, std::string body, std::string content_type) {
+  Injection i("status");
+  i.numbers_ = {{"status", status}};
+  i.strings_ = {{"body", std::move(body)}, {"contentType", std::move(content_type)}};
+  return i;
+}
+
+Injection Injection::Html(int status) {
+  Injection i("html");
+  i.numbers_ = {{"status", status}};
+  return i;
+}
+
+Injection Injection::Delay(int64_t milliseconds) {
+  Injection i("delay");
+  i.numbers_ = {{"ms", milliseconds}};
+  return i;
+}
+
+Injection Injection::Stall(int64_t seconds) {
+  Injection i("stall");
+  i.numbers_ = {{"seconds", seconds}};
+  return i;
+}
+
+Injection& Injection::On(std::string path, std::string operation) {
+  strings_.emplace_back("path", std::move(path));
+  strings_.emplace_back("operation", std::move(operation));
+  return *this;
+}
+
+Injection& Injection::Times(int n) {
+  numbers_.emplace_back("times", n);
+  return *this;
+}
+
+std::string Injection::Json() const {
+  std::string out = "{\"action\":" + Quoted(action_);
+  for (const auto& [key, value] : strings_) out += "," + Quoted(key) + ":" + Quoted(value);
+  for (const auto& [key, value] : numbers_) out += "," + Quoted(key) + ":" + std::to_string(value);
+  return out + "}";
+}
+
+std::string ReceivedRequest::Header(std::string_view name) const {
+  for (const auto& [n, v] : headers) {
+    if (http::EqualsIgnoreCase(n, name)) return v;
+  }
+  return "";
+}
+
+Sandbox::Sandbox(SandboxConfig config) : config_(std::move(config)) {
+  dataset_ = sandbox::InitialDataset(config_.seed);
+  std::vector<std::string> args = {"--dir",      dir_.File("state"), "--port",     "0",
+                                   "--control-port", "0",          "--login",    config_.login,
+                                   "--password", config_.password,  "--api-key",  config_.api_key,
+                                   "--seed",     std::to_string(config_.seed)};
+  for (const auto& [catalog, size] : config_.sizes) {
+    dataset_.of(CatalogNamed(catalog)).size = size;
+    args.insert(args.end(), {"--size", catalog + "=" + std::to_string(size)});
+  }
+  process_ = std::make_unique<Process>(VESK_SANDBOX, args, dir_.path());
+  if (!process_->WaitForStdout("\n")) {
+    throw std::runtime_error("vesk-sandbox did not start: " + process_->Stderr());
+  }
+  const std::string line = " " + process_->Stdout();
+  port_ = Port(Field(line, "https"));
+  control_port_ = Port(Field(line, "control"));
+  ca_file_ = Field(line, "ca");
+  issuer_ = Field(line, "issuer");
+  base_url_ = "https://127.0.0.1:" + std::to_string(port_);
+}
+
+Sandbox::~Sandbox() {
+  if (process_) Stop(SIGTERM);
+}
+
+int Sandbox::Stop(int signal) {
+  process_->Signal(signal);
+  const std::optional<int> status = process_->Wait();
+  return status.value_or(-1);
+}
+
+std::string Sandbox::Guid(std::string_view catalog, uint64_t index) const {
+  return sandbox::RecordGuid(dataset_, CatalogNamed(catalog), index);
+}
+
+std::string Sandbox::Control(std::string_view method, std::string_view path, std::string_view body) {
+  http::testing::Client client(control_port_);
+  const std::string headers =
+      "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!client.Send(http::testing::RequestText(method, path, headers) + std::string(body))) {
+    throw std::runtime_error("sandbox control: cannot send " + std::string(path));
+  }
+  const std::optional<http::testing::Reply> reply = client.Read();
+  if (!reply) throw std::runtime_error("sandbox control: no answer to " + std::string(path));
+  if (reply->status != 200) {
+    throw std::runtime_error("sandbox control " + std::string(path) + ": " + std::to_string(reply->status) + " " +
+                             reply->body);
+  }
+  return reply->body;
+}
+
+void Sandbox::Inject(const Injection& injection) { Control("POST", "/rules", injection.Json()); }
+
+void Sandbox::ClearInjections() { Control("DELETE", "/rules"); }
+
+NewVersion Sandbox::Change(std::string_view catalog, std::string_view guid, std::string_view fields_json) {
+  return ReadVersion(Control("POST", "/records/change",
+                             "{\"catalog\":" + Quoted(catalog) + ",\"guid\":" + Quoted(guid) +
+                                 ",\"fields\":" + std::string(fields_json) + "}"));
+}
+
+NewVersion Sandbox::Delete(std::string_view catalog, std::string_view guid) {
+  return ReadVersion(
+      Control("POST", "/records/delete", "{\"catalog\":" + Quoted(catalog) + ",\"guid\":" + Quoted(guid) + "}"));
+}
+
+void Sandbox::SetSize(std::string_view catalog, uint64_t records) {
+  Control("POST", "/sizes", "{" + Quoted(catalog) + ":" + std::to_string(records) + "}");
+}
+
+std::vector<ReceivedRequest> Sandbox::Requests() {
+  std::vector<ReceivedRequest> out;
+  const bj::value all = bj::parse(Control("GET", "/requests"));
+  for (const bj::value& v : all.as_array()) {
+    const bj::object& o = v.as_object();
+    ReceivedRequest r{std::string(o.at("method").as_string()), std::string(o.at("target").as_string()), {},
+                      std::string(o.at("body").as_string())};
+    for (const bj::value& h : o.at("headers").as_array()) {
+      r.headers.emplace_back(std::string(h.as_array().at(0).as_string()), std::string(h.as_array().at(1).as_string()));
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void Sandbox::ClearRequests() { Control("DELETE", "/requests"); }
+
+void Sandbox::Reset() { Control("POST", "/reset"); }
+
+}  // namespace vesk::testing

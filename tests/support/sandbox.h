@@ -1,0 +1,156 @@
+// A running vesk-sandbox, the product's substitute remote service, for every
+// test that talks to the remote service.
+//
+//   vesk::testing::SandboxConfig config;
+//   config.sizes = {{"businessEntities", 250}};
+//   vesk::testing::Sandbox sandbox(config);
+//   // point the client at it:
+//   //   sandbox.Url("/platform/services/2.1/EnterpriseService"), sandbox.login(), sandbox.password(),
+//   //   CURLOPT_CAINFO = sandbox.ca_file() (or SSL_CERT_FILE for OpenSSL's default paths)
+//   sandbox.Inject(Injection::Fault().On("", "getBusinessEntityListRequest").Times(1));
+//   ... run the code under test ...
+//   std::vector<ReceivedRequest> seen = sandbox.Requests();
+//
+// The constructor starts build/vesk-sandbox in a fresh temporary directory
+// with free ports and waits until it listens; the destructor stops it
+// (SIGTERM) and removes the directory. Control calls that the sandbox
+// refuses throw std::runtime_error with its answer, which fails the test.
+//
+// What the sandbox serves (see the README's "Sandbox" section): six
+// catalogs of generated records, deterministic from the seed; every tenth
+// record has a planned change (an older version, last false, then the
+// current one; every fourth such change a deletion: active false, last
+// true) between 2024-06-01 and a few days later; edits made here add
+// versions at the current time. Business entity 0 is the demo business
+// entity, GUID issuer(), owning enterprises 0 to 3, of which 2 is inactive.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sandbox/dataset.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+namespace vesk::testing {
+
+struct SandboxConfig {
+  uint64_t seed = 1;
+  // Records per catalog by its key ("businessEntities", "enterprises",
+  // "countries", "regions", "units", "purposes"); the others keep their
+  // default sizes.
+  std::map<std::string, uint64_t> sizes;
+  std::string login = "sandbox";
+  std::string password = "sandbox";
+  std::string api_key = "sandbox-api-key";
+};
+
+// A misbehaviour of the service side for matching requests.
+class Injection {
+ public:
+  // A SOAP fault, HTTP 500.
+  static Injection Fault(std::string fault_string = "Internal error", std::string fault_code = "Server");
+  // Any status with a body.
+  static Injection Status(int status, std::string body = "", std::string content_type = "text/plain");
+  // An HTML error page, as a proxy in front of the service answers.
+  static Injection Html(int status = 503);
+  // The normal answer after a pause.
+  static Injection Delay(int64_t milliseconds);
+  // The request is read and not answered; the connection is closed after
+  // `seconds`, or when the client closes it (0).
+  static Injection Stall(int64_t seconds = 0);
+
+  // Only requests to this service path and/or with this operation element
+  // (empty: any).
+  Injection& On(std::string path, std::string operation = "");
+  // Only the next n matching requests (default: all).
+  Injection& Times(int n);
+
+  std::string Json() const;  // the control interface's form
+
+ private:
+  explicit Injection(std::string action) : action_(std::move(action)) {}
+  std::string action_;
+  std::vector<std::pair<std::string, std::string>> strings_;
+  std::vector<std::pair<std::string, int64_t>> numbers_;
+};
+
+struct ReceivedRequest {
+  std::string method;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+  std::string body;
+
+  // First value, the name compared ignoring case; "" when absent.
+  std::string Header(std::string_view name) const;
+};
+
+// The identity of a version made by Change or Delete.
+struct NewVersion {
+  std::string guid;
+  std::string uuid;
+  std::string update_date;  // service form
+};
+
+class Sandbox {
+ public:
+  explicit Sandbox(SandboxConfig config = {});
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // Where to reach it. base_url() is "https://127.0.0.1:<port>"; Url(path)
+  // appends a service path.
+  const std::string& base_url() const { return base_url_; }
+  std::string Url(std::string_view service_path) const { return base_url_ + std::string(service_path); }
+  uint16_t port() const { return port_; }
+  uint16_t control_port() const { return control_port_; }
+  const std::string& ca_file() const { return ca_file_; }
+  const std::string& login() const { return config_.login; }
+  const std::string& password() const { return config_.password; }
+  const std::string& api_key() const { return config_.api_key; }
+  const std::string& issuer() const { return issuer_; }  // the demo business entity's GUID
+
+  // The data served before any edit, for computing expected records with
+  // the sandbox library: sandbox::CurrentRecord<models::Unit>(dataset(), 7),
+  // sandbox::RecordGuid(dataset(), sandbox::Catalog::kUnits, 7).
+  const sandbox::Dataset& dataset() const { return dataset_; }
+  std::string Guid(std::string_view catalog, uint64_t index) const;
+
+  // Control interface.
+  void Inject(const Injection& injection);
+  void ClearInjections();
+  NewVersion Change(std::string_view catalog, std::string_view guid, std::string_view fields_json);
+  NewVersion Delete(std::string_view catalog, std::string_view guid);
+  void SetSize(std::string_view catalog, uint64_t records);
+  std::vector<ReceivedRequest> Requests();
+  void ClearRequests();
+  void Reset();  // sizes as started, no edits, injections or requests
+
+  // Stops it with the signal; its exit status, or -1 when it did not exit
+  // in time or died by a signal.
+  int Stop(int signal);
+  std::string Stderr() const { return process_->Stderr(); }
+  pid_t pid() const { return process_->pid(); }
+
+ private:
+  // One control request; the body of a 200 answer, else throws.
+  std::string Control(std::string_view method, std::string_view path, std::string_view body = "");
+
+  SandboxConfig config_;
+  TempDir dir_;
+  std::unique_ptr<Process> process_;
+  sandbox::Dataset dataset_;
+  uint16_t port_ = 0;
+  uint16_t control_port_ = 0;
+  std::string base_url_;
+  std::string ca_file_;
+  std::string issuer_;
+};
+
+}  // namespace vesk::testing
