@@ -1,22 +1,15 @@
 #include "nxml/buffer.h"
 
-#include <algorithm>
-
 namespace vesk::nxml::detail {
 
-void Buffer::Append(std::string_view text) {
-  if (text.size() > kChunk - used_) {
-    Flush();
-    if (text.size() >= kChunk) {
-      out_.append(text);
-      return;
-    }
+void Buffer::AppendLong(std::string_view text) {
+  Flush();
+  if (text.size() >= kChunk) {
+    out_.append(text);
+    return;
   }
-  std::copy(text.begin(), text.end(), chunk_.begin() + used_);
-  used_ += text.size();
+  Append(text);
 }
-
-void Buffer::Append(char c) { Append(std::string_view(&c, 1)); }
 
 std::string Buffer::Take() {
   Flush();

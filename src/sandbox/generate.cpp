@@ -15,7 +15,8 @@ namespace {
 using std::string;
 using std::string_view;
 
-// What a record's choices are drawn for; each salts the record's hash.
+// What a record's choices are drawn for; each salts the record's hash. They
+// start past the salts of the record's history (history.cpp).
 enum Draw : uint64_t {
   kName = 16,
   kRename,

@@ -5,25 +5,23 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "sandbox/dataset.h"
+#include "sandbox/readahead.h"
 #include "sandbox/soap.h"
 
 namespace vesk::sandbox {
 
 // What an operation sees of one request.
 struct Call {
-  const Dataset& data;
+  std::shared_ptr<const Dataset> data;  // in force when the request came
   const SoapRequest& request;
   std::string_view api_key;  // the key application requests must carry
-};
-
-struct SoapReply {
-  int status = 200;
-  std::string body;  // a SOAP envelope
+  ReadAhead& ahead;
 };
 
 using Operation = std::function<SoapReply(const Call&)>;

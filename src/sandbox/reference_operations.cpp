@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "sandbox/answers.h"
-#include "sandbox/demo.h"
 #include "sandbox/generate.h"
 #include "sandbox/history.h"
 #include "sandbox/identity.h"
@@ -15,31 +14,50 @@ namespace {
 constexpr std::string_view kActivityLocationRequest = "getActivityLocationListRequest";
 constexpr std::string_view kActivityLocationList = "activityLocationList";
 
-// A page of records at the requested offset, numbered 0..total-1, the n'th
-// made by record(n).
+// A page of `count` records at `offset`, numbered 0..total-1, the n'th made
+// by record(n).
 template <class T, class Make>
-SoapReply Page(std::string_view request, std::string_view list_element, const ListOptions& o, uint64_t total,
-               Make record) {
+SoapReply Page(std::string_view request, std::string_view list_element, uint64_t count, uint64_t offset,
+               uint64_t total, const Make& record) {
   PageOf<T> page;
   page.Total = static_cast<int32_t>(total);
-  page.Offset = static_cast<int32_t>(o.offset);
-  const uint64_t end = o.offset < total ? o.offset + std::min(total - o.offset, o.count) : o.offset;
+  page.Offset = static_cast<int32_t>(offset);
+  const uint64_t end = offset < total ? offset + std::min(total - offset, count) : offset;
   page.Items.emplace();
-  page.Items->reserve(end - o.offset);
-  for (uint64_t n = o.offset; n < end; ++n) page.Items->push_back(record(n));
+  page.Items->reserve(end - offset);
+  for (uint64_t n = offset; n < end; ++n) page.Items->push_back(record(n));
   page.Count = static_cast<int32_t>(page.Items->size());
   Result<std::string> answer = Envelope(ResponseElement(request), page, list_element);
   if (!answer.ok()) return FaultReply("Server", answer.error().Text());
   return SoapReply{200, std::move(*answer)};
 }
 
+// The requested page of a catalog's list, taken from the pages made ahead
+// or made now; then the list's next page is made ahead. record(data, n)
+// makes the n'th entry; `params` names the list's parameters besides paging.
+template <class T, class Record>
+SoapReply ListPage(const Call& call, std::string_view request, std::string_view params, const ListOptions& o,
+                   uint64_t total, Record record) {
+  auto make = [data = call.data, request, count = o.count, total, record](uint64_t offset) {
+    return Page<T>(request, Info(CatalogOf<T>::value).list_element, count, offset, total,
+                   [&](uint64_t n) { return record(*data, n); });
+  };
+  PageKey key{call.data, std::string(request), std::string(params), o.count, o.offset};
+  SoapReply answer = call.ahead.Take(key, [&] { return make(o.offset); });
+  if (const uint64_t next = o.offset + o.count; next < total) {
+    key.offset = next;
+    call.ahead.Prepare(std::move(key), [make, next] { return make(next); });
+  }
+  return answer;
+}
+
 template <class T>
 SoapReply FullList(const Call& call) {
-  const CatalogInfo& info = Info(CatalogOf<T>::value);
+  constexpr Catalog c = CatalogOf<T>::value;
   Result<ListOptions> o = ReadListOptions(call.request);
   if (!o.ok()) return FaultReply("Client", o.error().Text());
-  return Page<T>(info.list_request, info.list_element, *o, call.data.size(CatalogOf<T>::value),
-                 [&](uint64_t index) { return CurrentRecord<T>(call.data, index); });
+  return ListPage<T>(call, Info(c).list_request, "", *o, call.data->size(c),
+                     [](const Dataset& d, uint64_t index) { return CurrentRecord<T>(d, index); });
 }
 
 template <class T>
@@ -48,25 +66,27 @@ SoapReply ChangesListOp(const Call& call) {
   Result<ListOptions> o = ReadListOptions(call.request);
   if (!o.ok()) return FaultReply("Client", o.error().Text());
   models::VeskTime since;  // without a begin date, every change
-  if (std::optional<std::string_view> begin = call.request.Text("updateDateInterval>beginDate")) {
+  const std::optional<std::string_view> begin = call.request.Text("updateDateInterval>beginDate");
+  if (begin) {
     Result<models::VeskTime> parsed = models::VeskTime::ParseService(*begin);
     if (!parsed.ok()) return FaultReply("Client", "updateDateInterval: beginDate: " + parsed.error().Text());
     since = *parsed;
   }
-  const ChangesList changes(call.data, c, since);
-  return Page<T>(Info(c).changes_request, Info(c).list_element, *o, changes.size(), [&](uint64_t n) {
-    const ChangesList::Entry e = changes.At(n);
-    return MakeRecord<T>(call.data, e.index, History(call.data, c, e.index), e.step);
-  });
+  const ChangesList changes(*call.data, c, since);
+  return ListPage<T>(call, Info(c).changes_request, begin.value_or(""), *o, changes.size(),
+                     [changes](const Dataset& d, uint64_t n) {
+                       const ChangesList::Entry e = changes.At(n);
+                       return MakeRecord<T>(d, e.index, History(d, c, e.index), e.step);
+                     });
 }
 
 template <class T>
 SoapReply ByGuid(const Call& call) {
   constexpr Catalog c = CatalogOf<T>::value;
   const std::string response = ResponseElement(Info(c).guid_request);
-  const std::optional<uint64_t> index = FindRecord(call.data, c, call.request.Text("guid").value_or(""));
+  const std::optional<uint64_t> index = FindRecord(*call.data, c, call.request.Text("guid").value_or(""));
   if (!index) return SoapReply{200, EmptyEnvelope(response)};
-  Result<std::string> answer = Envelope(response, CurrentRecord<T>(call.data, *index), RecordElement<T>());
+  Result<std::string> answer = Envelope(response, CurrentRecord<T>(*call.data, *index), RecordElement<T>());
   if (!answer.ok()) return FaultReply("Server", answer.error().Text());
   return SoapReply{200, std::move(*answer)};
 }
@@ -75,13 +95,13 @@ SoapReply ActivityLocations(const Call& call) {
   Result<ListOptions> o = ReadListOptions(call.request);
   if (!o.ok()) return FaultReply("Client", o.error().Text());
   const std::optional<uint64_t> entity =
-      FindRecord(call.data, Catalog::kBusinessEntities, call.request.Text("businessEntity>guid").value_or(""));
+      FindRecord(*call.data, Catalog::kBusinessEntities, call.request.Text("businessEntity>guid").value_or(""));
   // An unknown business entity owns nothing.
   const OwnedEnterprises owned =
-      entity ? EnterprisesOf(call.data, *entity, o->offset, o->count) : OwnedEnterprises{};
-  return Page<models::Enterprise>(kActivityLocationRequest, kActivityLocationList, *o, owned.total,
+      entity ? EnterprisesOf(*call.data, *entity, o->offset, o->count) : OwnedEnterprises{};
+  return Page<models::Enterprise>(kActivityLocationRequest, kActivityLocationList, o->count, o->offset, owned.total,
                                   [&](uint64_t n) {
-                                    return CurrentRecord<models::Enterprise>(call.data, owned.page[n - o->offset]);
+                                    return CurrentRecord<models::Enterprise>(*call.data, owned.page[n - o->offset]);
                                   });
 }
 

@@ -77,7 +77,7 @@ HttpReply Service::Handle(const HttpRequest& request) {
   return r;
 }
 
-HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap) const {
+HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap) {
   if (!Authorized(request.Header("Authorization"), authorization_)) {
     HttpReply r = Reply(401, "text/plain; charset=utf-8", "Unauthorized\n");
     r.headers.emplace_back("WWW-Authenticate", "Basic realm=\"Vesk sandbox\"");
@@ -93,8 +93,7 @@ HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap) co
   const SoapRequest& call = **soap;
   const Operation* op = operations_.Find(request.Path(), call.operation());
   if (op == nullptr) return Soap(FaultReply("Client", "Unknown operation " + std::string(call.operation())));
-  const std::shared_ptr<const Dataset> data = state_.data();
-  return Soap((*op)(Call{*data, call, api_key_}));
+  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_}));
 }
 
 }  // namespace vesk::sandbox

@@ -27,12 +27,13 @@ class Service {
  private:
   using ParsedSoap = Result<std::shared_ptr<const SoapRequest>>;
   // The answer when no rule applies.
-  HttpReply Answer(const HttpRequest& request, const ParsedSoap& soap) const;
+  HttpReply Answer(const HttpRequest& request, const ParsedSoap& soap);
 
   State& state_;
   std::string authorization_;  // the Authorization header's expected value
   std::string api_key_;
   Operations operations_;
+  ReadAhead ahead_;
 };
 
 }  // namespace vesk::sandbox
