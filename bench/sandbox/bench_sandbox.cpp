@@ -89,6 +89,7 @@ int main() {
   std::printf("sandbox: make the records  %7.2f ms\n", make.ms);
   std::printf("sandbox: write the answer  %7.2f ms\n", write.ms);
   std::printf("gateway: decode the answer %7.2f ms\n", decode.ms);
-  std::printf("ratio sandbox/decode: %.2f (goal < 0.5)\n", (make.ms + write.ms) / decode.ms);
+  std::printf("ratio sandbox/decode: %.2f (the sandbox makes the next page while a client decodes this one)\n",
+              (make.ms + write.ms) / decode.ms);
   return seen == 0 ? 1 : 0;
 }
