@@ -29,8 +29,10 @@
 #include "myBusinessEntity/repository/myBusinessEntity_repository.h"
 #include "settings/delivery/http/settings_handler.h"
 #include "settings/repository/settings_repository.h"
+#include "stockEntry/delivery/http/stockEntry_handler.h"
 #include "stockEntry/repository/stockEntry_repository.h"
 #include "persistence/files.h"
+#include "vetDocument/delivery/http/vetDocument_handler.h"
 #include "vetDocument/repository/vetDocument_repository.h"
 
 namespace {
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
       application::Parts{application_repo, vetdocument_repo, stockentry_repo, mybusinessentity_repo,
                          mybusinessentity_usecase, enterprise_usecase, &vesk_db},
       []() -> const std::string& { return config::Settings().ApiKey; });
+  auto vetdocument_usecase = std::make_shared<vetDocument::vetDocumentUsecase>(vetdocument_repo, application_usecase);
+  auto stockentry_usecase = std::make_shared<stockEntry::stockEntryUsecase>(stockentry_repo, application_usecase);
   auto settings_usecase = std::make_shared<settings::SettingsUsecase>(settings_repo, settings.RunLevel.S);
 
   settings_usecase->SetDefaultsIfNotExists();
@@ -146,6 +150,8 @@ int main(int argc, char** argv) {
   std::shared_ptr<Tasks> background = Tasks::New();
   application::NewApplicationHandler(server, application_usecase);
   catalog::NewEnterpriseHandler(server, enterprise_usecase, background);
+  vetDocument::NewVetDocumentHandler(server, vetdocument_usecase);
+  stockEntry::NewStockEntryHandler(server, stockentry_usecase);
   catalog::NewBusinessEntityHandler(server, businessentity_usecase, background);
   catalog::NewCountryHandler(server, country_usecase, background);
   catalog::NewUnitHandler(server, unit_usecase, background);

@@ -185,4 +185,44 @@ Error Marshal(const T& v, std::string& out) {
   return w.error();
 }
 
+// A JSON array written one element at a time into the end of `out`, in
+// place. Room for the whole array is made once (Expect), so a large answer
+// whose size is known beforehand is written without being moved to grow.
+// Until Close, the bytes of `out` past its old end are not yet the array.
+template <class T>
+class ArrayWriter {
+ public:
+  explicit ArrayWriter(std::string& out) : out_(out), buf_(out) {}
+  ArrayWriter(const ArrayWriter&) = delete;
+  ArrayWriter& operator=(const ArrayWriter&) = delete;
+
+  // Makes room for `bytes` more, elements and separators together.
+  void Expect(std::size_t bytes) { out_.reserve(buf_.size() + bytes + 2); }
+
+  // Appends one element; on failure nothing of it stays.
+  Error Add(const T& v) {
+    const std::size_t mark = buf_.size();
+    buf_.Put(count_ == 0 ? '[' : ',');
+    detail::Writer w(buf_);
+    w.Value(v);
+    if (!w.error().ok()) {
+      buf_.Truncate(mark);
+      return w.error();
+    }
+    ++count_;
+    return Error();
+  }
+
+  // Ends the array ("[]" when nothing was added).
+  void Close() {
+    buf_.Put(count_ == 0 ? std::string_view("[]") : std::string_view("]"));
+    buf_.Finish();
+  }
+
+ private:
+  std::string& out_;
+  detail::Buffer buf_;
+  std::size_t count_ = 0;
+};
+
 }  // namespace vesk::json

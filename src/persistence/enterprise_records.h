@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/encode.h"
 #include "json/json.h"
 #include "log/log.h"
 #include "models/errors.h"
@@ -71,12 +72,45 @@ class EnterpriseRecords {
   // Key order; a value that does not decode ends the list early.
   std::vector<T> List(std::string_view guid) const {
     std::vector<T> out;
-    (void)View(db_, [&](store::Tx& tx) {
-      Result<store::Bucket*> b = EnterpriseBucket(tx, guid, t_.suffix);
-      if (b.ok()) out = DecodeAll<T>(*b);
-      return Error();
+    Walk(guid, [](const Extent&) {}, [&](T& record) {
+      out.push_back(std::move(record));
+      return true;
     });
     return out;
+  }
+
+  // The records of List handed to `visit` one at a time as they are decoded,
+  // in one read transaction, until it answers false. `extent` is told first
+  // how many values are stored and their bytes.
+  template <class Sized, class Visit>
+  void Walk(std::string_view guid, Sized extent, Visit visit) const {
+    (void)View(db_, [&](store::Tx& tx) {
+      Result<store::Bucket*> b = EnterpriseBucket(tx, guid, t_.suffix);
+      store::Bucket* bucket = b.ok() ? *b : nullptr;
+      extent(ValuesExtent(bucket));
+      ForEachDecoded<T>(bucket, visit);
+      return Error();
+    });
+  }
+
+  // The records of List as one JSON array appended to `json`, each changed
+  // by `fill` and written out as soon as it is decoded, into room made once
+  // for all of them: their stored bytes and `room` more each. The array is
+  // held once, never as a list of records besides. Fails only when a record
+  // cannot be written.
+  template <class Fill>
+  Error WriteJSONArray(std::string_view guid, size_t room, Fill fill, std::string& json) const {
+    json::ArrayWriter<T> array(json);
+    Error err;
+    Walk(
+        guid, [&](const Extent& e) { array.Expect(e.bytes + e.count * (room + 1)); },
+        [&](T& record) {
+          fill(record);
+          err = array.Add(record);
+          return err.ok();
+        });
+    array.Close();
+    return err;
   }
 
   Error Remove(store::Tx& tx, std::string_view guid, std::string_view key) const {

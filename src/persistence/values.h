@@ -1,6 +1,7 @@
 // Records kept as their JSON form under keys of a bucket.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -11,26 +12,53 @@
 
 namespace vesk::persistence {
 
-// Decodes every value of the bucket in key order into a fresh record, keeping
-// those `keep` accepts; the first value that does not decode ends the list
-// early, without an error. A missing bucket gives an empty list.
-template <class T, class Keep>
-std::vector<T> DecodeAll(store::Bucket* bucket, Keep keep) {
-  std::vector<T> out;
-  if (bucket == nullptr) return out;
+// Hands the bucket's values in key order to `visit`, each decoded into a
+// fresh record, until `visit` answers false; the first value that does not
+// decode ends the walk early, without an error. A missing bucket has none.
+template <class T, class Visit>
+void ForEachDecoded(store::Bucket* bucket, Visit visit) {
+  if (bucket == nullptr) return;
   store::Cursor c = bucket->NewCursor();
   for (c.First(); c.Valid(); c.Next()) {
     if (c.IsBucket()) continue;
     T record{};
-    if (json::Unmarshal(c.value(), record)) break;
-    if (keep(record)) out.push_back(std::move(record));
+    if (json::Unmarshal(c.value(), record)) return;
+    if (!visit(record)) return;
   }
+}
+
+// Decodes every value of the bucket in key order into a fresh record, keeping
+// those `keep` accepts, as ForEachDecoded walks them.
+template <class T, class Keep>
+std::vector<T> DecodeAll(store::Bucket* bucket, Keep keep) {
+  std::vector<T> out;
+  ForEachDecoded<T>(bucket, [&](T& record) {
+    if (keep(record)) out.push_back(std::move(record));
+    return true;
+  });
   return out;
 }
 
 template <class T>
 std::vector<T> DecodeAll(store::Bucket* bucket) {
   return DecodeAll<T>(bucket, [](const T&) { return true; });
+}
+
+// How many values a bucket holds and the bytes they take in all.
+struct Extent {
+  size_t count = 0;
+  size_t bytes = 0;
+};
+inline Extent ValuesExtent(store::Bucket* bucket) {
+  Extent e;
+  if (bucket == nullptr) return e;
+  store::Cursor c = bucket->NewCursor();
+  for (c.First(); c.Valid(); c.Next()) {
+    if (c.IsBucket()) continue;
+    ++e.count;
+    e.bytes += c.value().size();
+  }
+  return e;
 }
 
 // The stored value under key; nullopt when the bucket or the key is missing.

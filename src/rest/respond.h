@@ -32,6 +32,9 @@ void InternalServerError(http::Response& res);
 // Writes compact JSON bytes as the body, indented when the request asks for
 // "pretty", followed by a line break.
 void JSONBytes(const http::Request& req, http::Response& res, int status, std::string_view compact);
+// The same for compact JSON handed over whole: it becomes the body itself,
+// not a copy of it, so a large answer is held once.
+void JSONBytesOwned(const http::Request& req, http::Response& res, int status, std::string&& compact);
 
 template <class T>
 void JSON(const http::Request& req, http::Response& res, int status, const T& value) {

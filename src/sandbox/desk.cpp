@@ -1,5 +1,6 @@
 #include "sandbox/desk.h"
 
+#include "sandbox/documents.h"
 #include "sandbox/identity.h"
 #include "sandbox/ids.h"
 
@@ -64,6 +65,39 @@ void Desk::MiscountNext(std::string kind, int times) {
   miscounts_[std::move(kind)] = times;
 }
 
+void Desk::Complete(const Submitted& s) {
+  if (!s.record) return;
+  std::lock_guard lock(mu_);
+  if (s.kind == kProcessIncomingKind) accepted_.insert(*s.record);
+  if (s.kind == kResolveDiscrepancyKind) counted_.insert_or_assign(*s.record, s.volume);
+}
+
+bool Desk::Accepted(uint64_t document) const {
+  std::lock_guard lock(mu_);
+  return accepted_.contains(document);
+}
+
+std::optional<float> Desk::Counted(uint64_t entry) const {
+  std::lock_guard lock(mu_);
+  auto it = counted_.find(entry);
+  return it == counted_.end() ? std::nullopt : std::optional<float>(it->second);
+}
+
+Changes Desk::ChangesOf(uint64_t enterprise) const {
+  std::lock_guard lock(mu_);
+  const uint64_t first = RecordId(enterprise, 0), end = RecordId(enterprise + 1, 0);
+  Changes c;
+  for (auto it = accepted_.lower_bound(first); it != accepted_.end() && *it < end; ++it) {
+    c.accepted.push_back(PlaceOfRecord(*it).n);
+  }
+  for (auto it = counted_.lower_bound(first); it != counted_.end() && it->first < end; ++it) {
+    const uint64_t n = PlaceOfRecord(it->first).n;
+    c.counted.emplace(n, it->second);
+    if (it->second == 0) c.emptied.push_back(n);
+  }
+  return c;
+}
+
 std::string Desk::StatusJson() const {
   std::lock_guard lock(mu_);
   return "{\"inProcessPolls\":" + std::to_string(in_process_polls_) +
@@ -81,6 +115,8 @@ void Desk::Reset() {
   totals_of_.clear();
   rejections_.clear();
   miscounts_.clear();
+  accepted_.clear();
+  counted_.clear();
 }
 
 }  // namespace vesk::sandbox

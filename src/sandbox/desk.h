@@ -2,7 +2,9 @@
 // waiting for its result, and the settings that steer their outcomes. The
 // result of an application is made when it is asked for, from what the
 // submission asked (its kind, enterprise and page) and the dataset then in
-// force; the desk keeps only those few values.
+// force; the desk keeps only those few values, and what the completed ones
+// changed in the records (documents accepted, stock entries counted), a small
+// overlay that later lists show.
 //
 // Outcomes are decided at submission: the number of "IN_PROCESS" answers
 // before the result, and whether the application of its kind is rejected or
@@ -14,8 +16,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "models/veskTime.h"
 
@@ -42,6 +46,21 @@ struct Submitted {
   int in_process_left = 0;
   std::optional<Rejection> rejection;
   bool wrong_count = false;
+  // An acceptance: the document accepted; a discrepancy resolution: the
+  // stock entry and the volume counted (ids as RecordId gives them). None
+  // when the request names none: it is answered and changes nothing.
+  std::optional<uint64_t> record;
+  float volume = 0;
+};
+
+// What completed applications changed in an enterprise's generated records,
+// by record number: the documents accepted, which leave its incoming lists
+// (their status is no longer the CONFIRMED those lists ask for), and the
+// stock entries counted anew, of which those counted 0 leave its stock lists.
+struct Changes {
+  std::vector<uint64_t> accepted;  // ascending
+  std::map<uint64_t, float> counted;
+  std::vector<uint64_t> emptied;   // ascending: the entries counted 0
 };
 
 // Records an enterprise's lists hold.
@@ -71,6 +90,15 @@ class Desk {
   void RejectNext(std::string kind, int times, Rejection why);
   void MiscountNext(std::string kind, int times);
 
+  // Applies a completed application to the records: an acceptance accepts
+  // its document, a discrepancy resolution sets its entry's volume. Done
+  // again it changes nothing more.
+  void Complete(const Submitted& s);
+  bool Accepted(uint64_t document) const;
+  // The volume a stock entry was counted to, if it was.
+  std::optional<float> Counted(uint64_t entry) const;
+  Changes ChangesOf(uint64_t enterprise) const;
+
   // The control interface's view: {"inProcessPolls":1,"documents":250,"stockEntries":120,"applications":3}
   std::string StatusJson() const;
   void Reset();
@@ -89,6 +117,8 @@ class Desk {
   std::map<std::string, Totals, std::less<>> totals_of_;
   std::map<std::string, Planned, std::less<>> rejections_;
   std::map<std::string, int, std::less<>> miscounts_;
+  std::set<uint64_t> accepted_;         // document ids
+  std::map<uint64_t, float> counted_;  // stock entry ids
 };
 
 }  // namespace vesk::sandbox

@@ -51,9 +51,6 @@ class Draws {
   uint64_t seed_, kind_, id_;
 };
 
-// The id of record n of an enterprise among all enterprises' records.
-uint64_t IdOf(uint64_t enterprise, uint64_t n) { return enterprise * kMaxRecordsPerEnterprise + n; }
-
 models::VeskTime Day(uint64_t day, int hour) {
   return models::VeskTime::Date(2025, 1, 1 + static_cast<int64_t>(day), hour, 0, 0, 0, kZoneOffset);
 }
@@ -64,6 +61,13 @@ models::VeskDateYearMonthDay YMD(const models::VeskTime& t) {
 }
 
 string IsoDate(const models::VeskTime& t) { return t.String().substr(0, 10); }
+
+// A production date as people write it when they know only the season.
+string InformalDate(const models::VeskTime& t) {
+  constexpr std::array<string_view, 4> kQuarters = {"I", "II", "III", "IV"};
+  const auto p = t.Parts();
+  return string(kQuarters[static_cast<size_t>((p.month - 1) / 3)]) + " квартал " + std::to_string(p.year) + " г.";
+}
 
 // The enterprise and its owner as a party of a consignment.
 models::ConsignorConsignee Party(const Dataset& d, uint64_t enterprise) {
@@ -124,9 +128,15 @@ models::Batch MakeBatch(const Dataset& d, const Draws& draw, uint64_t enterprise
   b.Unit.UUID = unit.UUID;
   b.Unit.GUID = unit.GUID;
   const uint64_t day = draw.In(kDay, 300);
+  const uint64_t n = PlaceOfRecord(id).n;
   b.DateOfProduction.FirstDate = YMD(Day(day, 8));
-  b.ExpiryDate.FirstDate = YMD(Day(day + 30, 0));
-  b.ExpiryDate.SecondDate = YMD(Day(day + 60, 0));
+  if (n % 5 == 3) b.DateOfProduction.InformalDate = InformalDate(Day(day, 0));
+  if (n % 2 == 0) {
+    b.ExpiryDate.FirstDate = YMD(Day(day + 30, 0));
+    b.ExpiryDate.SecondDate = YMD(Day(day + 60, 0));
+  } else {
+    b.ExpiryDate.FirstDate = YMD(Day(day + 45, 0));
+  }
   b.BatchID = std::vector<string>{"П-" + std::to_string(id % 100000), "L" + std::to_string(draw(kNumber) % 1000000)};
   b.Perishable = draw.In(kStorageDrawn, 4) < 3;
   b.Origin.ProductItem.UUID = b.ProductItem.UUID;
@@ -157,23 +167,53 @@ models::Batch MakeBatch(const Dataset& d, const Draws& draw, uint64_t enterprise
   return b;
 }
 
-models::RoutePoint Point(const Dataset& d, uint64_t id, int sqn, uint64_t enterprise) {
+// Point `sqn` of a route, at an enterprise; each point names the transport
+// the goods leave it by, which differs from point to point.
+models::RoutePoint Point(const Dataset& d, uint64_t id, int sqn, uint64_t enterprise, bool transhipment) {
   models::RoutePoint r;
   r.UUID = PlaceUuid(d, Place::kRoutePoint, id * 4 + static_cast<uint64_t>(sqn));
   r.SqnId = std::to_string(sqn);
   const models::Enterprise e = CurrentRecord<models::Enterprise>(d, enterprise);
   r.Location.Name = e.Name;
   r.Location.Address = e.Address;
-  r.Transhipment = false;
-  r.NextTransport.TransportType = "1";
-  r.NextTransport.TransportNumber.VehicleNumber = "А" + std::to_string(100 + id % 900) + "ВС77";
+  r.Transhipment = transhipment;
+  r.NextTransport.TransportType = transhipment ? "2" : "1";
+  models::TransportNumber& t = r.NextTransport.TransportNumber;
+  if (transhipment) {
+    t.WagonNumber = std::to_string(60000000 + id % 30000000);
+  } else {
+    t.VehicleNumber = "Е" + std::to_string(100 + (id + static_cast<uint64_t>(sqn)) % 900) + "КХ50";
+    t.TrailerNumber = "ЕК" + std::to_string(1000 + id % 9000) + "50";
+  }
+  return r;
+}
+
+models::ReferencedDocument Waybill(const models::VetDocument& v, const Draws& draw) {
+  models::ReferencedDocument w;
+  w.IssueSeries = "ТН";
+  w.IssueNumber = std::to_string(draw(kNumber) % 100000);
+  w.IssueDate = v.IssueDate;
+  w.Type = "1";
+  w.RelationshipType = "1";
+  return w;
+}
+
+// A document the consignment relates to (relationship type "6"), here the
+// invoice of the goods.
+models::ReferencedDocument Related(const models::VetDocument& v, const Draws& draw) {
+  models::ReferencedDocument r;
+  r.IssueSeries = "ТОРГ";
+  r.IssueNumber = std::to_string(draw(kNumber) % 10000) + "/" + std::to_string(draw.In(kPartner, 100));
+  r.IssueDate = v.IssueDate;
+  r.Type = "6";
+  r.RelationshipType = "6";
   return r;
 }
 
 }  // namespace
 
 models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint64_t n) {
-  const uint64_t id = IdOf(enterprise, n);
+  const uint64_t id = RecordId(enterprise, n);
   const Draws draw(d, Place::kVetDocument, id);
   const uint64_t day = draw.In(kDay, 300);
   const uint64_t partner = Partner(d, enterprise, draw);
@@ -188,7 +228,7 @@ models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint6
   models::CertifiedConsignment& c = v.CertifiedConsignment;
   c.Consignor = Party(d, partner);
   c.Consignee = Party(d, enterprise);
-  c.Broker = c.Consignor.BusinessEntity;
+  if (n % 4 != 0) c.Broker = c.Consignor.BusinessEntity;
   c.TransportInfo.TransportType = std::to_string(1 + draw.In(kStorageDrawn, 4));
   models::TransportNumber& t = c.TransportInfo.TransportNumber;
   t.ContainerNumber = "MSKU" + std::to_string(1000000 + id % 9000000);
@@ -198,7 +238,10 @@ models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint6
   t.ShipName = "Капитан Хлебников";
   t.FlightNumber = "SU" + std::to_string(1000 + id % 9000);
   c.TransportStorageType = string(kStorage[draw.In(kStorageDrawn, kStorage.size())]);
-  c.ShipmentRoute = std::vector<models::RoutePoint>{Point(d, id, 1, partner), Point(d, id, 2, enterprise)};
+  std::vector<models::RoutePoint>& route = c.ShipmentRoute.emplace();
+  route.push_back(Point(d, id, 1, partner, false));
+  if (n % 2 == 1) route.push_back(Point(d, id, 2, Partner(d, partner, draw), true));
+  route.push_back(Point(d, id, static_cast<int>(route.size()) + 1, enterprise, false));
   c.Batch = MakeBatch(d, draw, enterprise, id);
 
   models::Authentication& a = v.Authentication;
@@ -220,13 +263,11 @@ models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint6
   lab.Conclusion = "Соответствует требованиям";
   a.LaboratoryResearches = std::vector<models::LaboratoryResearch>{lab};
 
-  models::ReferencedDocument waybill;
-  waybill.IssueSeries = "ТН";
-  waybill.IssueNumber = std::to_string(draw(kNumber) % 100000);
-  waybill.IssueDate = v.IssueDate;
-  waybill.Type = "1";
-  waybill.RelationshipType = "1";
-  v.ReferencedDocuments = std::vector<models::ReferencedDocument>{waybill};
+  if (n % 3 == 1) {
+    v.ReferencedDocuments = std::vector<models::ReferencedDocument>{Related(v, draw), Waybill(v, draw)};
+  } else {
+    v.ReferencedDocuments = std::vector<models::ReferencedDocument>{Waybill(v, draw), Related(v, draw)};
+  }
 
   models::StatusChange& s = v.StatusChange;
   s.Status = "CONFIRMED";
@@ -242,7 +283,7 @@ models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint6
 }
 
 models::StockEntry MakeStockEntry(const Dataset& d, uint64_t enterprise, uint64_t n) {
-  const uint64_t id = IdOf(enterprise, n);
+  const uint64_t id = RecordId(enterprise, n);
   const Draws draw(d, Place::kStockEntry, id);
   const uint64_t day = draw.In(kDay, 300);
   models::StockEntry s;
@@ -257,6 +298,14 @@ models::StockEntry MakeStockEntry(const Dataset& d, uint64_t enterprise, uint64_
   s.Batch = MakeBatch(d, draw, enterprise, id);
   s.VetDocument.UUID = PlaceUuid(d, Place::kVetDocument, id);
   return s;
+}
+
+std::optional<uint64_t> FindDocument(const Dataset& d, std::string_view uuid) {
+  return FindPlace(d, Place::kVetDocument, uuid);
+}
+
+std::optional<uint64_t> FindStockEntry(const Dataset& d, std::string_view uuid) {
+  return FindPlace(d, Place::kStockEntry, uuid);
 }
 
 }  // namespace vesk::sandbox

@@ -31,6 +31,15 @@ std::string PlaceUuid(const Dataset& d, Place p, uint64_t n) {
   return EncodeId(d.seed, IdParts{IdKind::kPlace, static_cast<uint8_t>(p), kPlaceUuidVersion, n});
 }
 
+std::optional<uint64_t> FindPlace(const Dataset& d, Place p, std::string_view uuid) {
+  const std::optional<IdParts> parts = DecodeId(d.seed, uuid);
+  if (!parts || parts->kind != IdKind::kPlace || parts->domain != static_cast<uint8_t>(p) ||
+      parts->version != kPlaceUuidVersion) {
+    return std::nullopt;
+  }
+  return parts->index;
+}
+
 std::optional<uint64_t> FindRecord(const Dataset& d, Catalog c, std::string_view guid) {
   std::optional<uint64_t> index;
   if (c == Catalog::kBusinessEntities && guid == kDemoBusinessEntityGuid) {

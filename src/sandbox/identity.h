@@ -32,6 +32,9 @@ std::string RecordUuid(const Dataset& d, Catalog c, uint64_t index, uint32_t ver
 std::string PlaceGuid(const Dataset& d, Place p, uint64_t n);
 std::string PlaceUuid(const Dataset& d, Place p, uint64_t n);
 
+// The n of the place of kind p whose UUID this is, when the sandbox made it.
+std::optional<uint64_t> FindPlace(const Dataset& d, Place p, std::string_view uuid);
+
 // The index of the record this GUID names, when catalog c holds it.
 std::optional<uint64_t> FindRecord(const Dataset& d, Catalog c, std::string_view guid);
 

@@ -150,6 +150,7 @@ TEST_F(Workers, AListPageThatMiscountsEndsWrongCountStoringNothing) {
 TEST_F(Workers, ARefusedSubmissionIsUnprocessableWithItsDocument) {
   const std::string e = Enterprise(0);
   models::VetDocument d = sandbox::MakeVetDocument(sandbox().dataset(), 0, 5);
+  d.LocalStatus = std::string(kIncoming);
   ASSERT_FALSE(vetdocuments_->Store(d));
   ASSERT_FALSE(app_->New("<vesk:processIncomingConsignmentRequest/>", kProcessIncoming, d.UUID, e, &d));
   sandbox().Inject(Injection::Status(500, "<html>busy</html>").On(std::string(kApplicationPath), std::string(kSubmit)));
@@ -209,7 +210,10 @@ TEST_F(Workers, AnAcceptedConsignmentRemovesItsDocumentAndARejectedOneMarksIt) {
   const std::string e = Enterprise(0);
   models::VetDocument accepted = sandbox::MakeVetDocument(sandbox().dataset(), 0, 1);
   models::VetDocument rejected = sandbox::MakeVetDocument(sandbox().dataset(), 0, 2);
-  for (models::VetDocument* d : {&accepted, &rejected}) ASSERT_FALSE(vetdocuments_->Store(*d));
+  for (models::VetDocument* d : {&accepted, &rejected}) {
+    d->LocalStatus = std::string(kIncoming);
+    ASSERT_FALSE(vetdocuments_->Store(*d));
+  }
   ASSERT_FALSE(app_->New("<vesk:processIncomingConsignmentRequest/>", kProcessIncoming, accepted.UUID, e, &accepted));
   RunPipeline();
   EXPECT_TRUE(vetdocuments_->GetByUUID(e, accepted.UUID).error().SameAs(models::ErrNotFound()));

@@ -82,7 +82,9 @@ class applicationUsecase : public Usecase {
   //       otherwise stored together with the lock, tested and taken in one
   //       write transaction
   //   "ProcessIncoming"  `document` (required) becomes "IN_PROCESS" with the
-  //       new application's Id, stored in the application's transaction
+  //       new application's Id, stored in the application's transaction;
+  //       refused with ErrNotIncoming() itself unless the stored document is
+  //       "INCOMING" in that same transaction
   //   "ResolveDiscrepancy"  stored alone
   // Any other kind is refused. On an error nothing is stored.
   Error New(const std::string& data, std::string_view kind, const std::string& referenced_document_id,
@@ -145,6 +147,10 @@ class applicationUsecase : public Usecase {
   Parts p_;
   std::function<const std::string&()> api_key_;
 };
+
+// New's refusal of an acceptance whose document has left "INCOMING" (an
+// earlier acceptance took it); compared by identity.
+const Error& ErrNotIncoming();
 
 // The list request's paging markers, and how the next page's request is
 // made from the current one.

@@ -41,6 +41,11 @@ models::Application applicationUsecase::Build(const std::string& data, std::stri
 Error applicationUsecase::NewWithTx(models::Application& a, models::VetDocument* document, store::Tx& tx) {
   if (a.Type == kProcessIncoming) {
     if (document == nullptr) return Error::New("New: a ProcessIncoming application needs its document");
+    // Tested where it is changed: of two acceptances of one document at the
+    // same moment, the second finds it no longer incoming.
+    Result<models::VetDocument> stored = p_.vetdocuments->GetByUUIDWithTx(a.EnterpriseGUID, document->UUID, tx);
+    if (!stored.ok()) return stored.error();
+    if (stored->LocalStatus != kIncoming) return ErrNotIncoming();
     document->LocalStatus = std::string(kInProcess);
     document->ApplicationID = a.Id;
     if (Error err = p_.vetdocuments->StoreWithTx(*document, tx)) return err;
@@ -67,6 +72,11 @@ Error applicationUsecase::New(const std::string& data, std::string_view kind,
   log::Trace("New outgoing application created type", kind);
   models::Application a = Build(data, kind, referenced_document_id, enterprise_guid);
   return persistence::Update(*p_.db, [&](store::Tx& tx) { return NewWithTx(a, document, tx); });
+}
+
+const Error& ErrNotIncoming() {
+  static const Error e = Error::New("New: the document is no longer INCOMING");
+  return e;
 }
 
 std::string replaceBetween(std::string_view text, std::string_view value, std::string_view start,

@@ -11,6 +11,9 @@ inline constexpr std::string_view kGetVetDocumentList = "GetVetDocumentList";
 inline constexpr std::string_view kGetStockEntryList = "GetStockEntryList";
 inline constexpr std::string_view kProcessIncoming = "ProcessIncoming";
 inline constexpr std::string_view kResolveDiscrepancy = "ResolveDiscrepancy";
+// Written by the outgoing consignment preparation; not queued (the
+// operation is not complete), so New refuses it like any unknown kind.
+inline constexpr std::string_view kOutgoingConsignment = "OutgoingConsignment";
 
 // Statuses (Application.Status). The remote service answers a submission
 // with a status of its own, normally kAccepted, which is stored as it comes.
@@ -21,6 +24,11 @@ inline constexpr std::string_view kCompleted = "COMPLETED";          // end stat
 inline constexpr std::string_view kRejected = "REJECTED";            // end state
 inline constexpr std::string_view kWrongCount = "WRONG COUNT";       // end state: a list page lied about its size
 inline constexpr std::string_view kUnprocessable = "UNPROCESSABLE";  // end state: the submission was refused
+
+// A document's local status when it is stored from an incoming list: the
+// only one from which it can be accepted. Its later statuses are kInProcess
+// (acceptance queued), kRejected and kUnprocessable.
+inline constexpr std::string_view kIncoming = "INCOMING";
 
 inline constexpr std::string_view kServiceId = "vesk-g2b.service:2.1";
 

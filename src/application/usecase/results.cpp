@@ -106,7 +106,7 @@ Error applicationUsecase::VetDocumentPage(models::Application& a, models::VetDoc
       // A document already stored keeps its local status. It is looked up
       // where it would be stored: under its consignee enterprise.
       if (p_.vetdocuments->GetByUUIDWithTx(consignee, d.UUID, tx).ok()) continue;
-      d.LocalStatus = "INCOMING";
+      d.LocalStatus = std::string(kIncoming);
       if (Error e = p_.vetdocuments->StoreWithTx(d, tx)) log::Error("vetDocument not stored: ", e.Text());
     }
     return FinishPage(a, list, lock, tx, queued);

@@ -44,6 +44,11 @@ Result<std::vector<models::StockEntry>> StockEntryRepository::GetByEnterprise(co
   return records_.List(entguid);
 }
 
+Error StockEntryRepository::WriteByEnterprise(const std::string& entguid, size_t room,
+                                 const std::function<void(models::StockEntry&)>& fill, std::string& json) {
+  return records_.WriteJSONArray(entguid, room, fill, json);
+}
+
 Error StockEntryRepository::Delete(const models::StockEntry& e) { return records_.Remove(Owner(e), e.GUID); }
 
 Error StockEntryRepository::DeleteByGUID(const std::string& entguid, const std::string& guid) {

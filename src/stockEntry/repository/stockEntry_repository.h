@@ -3,6 +3,7 @@
 // the enterprise named by its EnterpriseGUID.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ class StockEntryRepository {
   Result<models::StockEntry> GetByGUIDWithTx(const std::string& entguid, const std::string& guid, store::Tx& tx);
   // Ascending GUID order; never fails (an undecodable value ends the list).
   Result<std::vector<models::StockEntry>> GetByEnterprise(const std::string& entguid);
+  // GetByEnterprise as one JSON array appended to `json`, each record
+  // changed by `fill` as it is written; room is made for the stored bytes
+  // and `room` more per record.
+  Error WriteByEnterprise(const std::string& entguid, size_t room,
+                          const std::function<void(models::StockEntry&)>& fill, std::string& json);
   Error Delete(const models::StockEntry& e);
   Error DeleteByGUID(const std::string& entguid, const std::string& guid);
   Error DeleteByGUIDWithTx(const std::string& entguid, const std::string& guid, store::Tx& tx);

@@ -54,6 +54,11 @@ Result<std::vector<models::VetDocument>> VetDocumentRepository::GetByEnterprise(
   return records_.List(entguid);
 }
 
+Error VetDocumentRepository::WriteByEnterprise(const std::string& entguid, size_t room,
+                                 const std::function<void(models::VetDocument&)>& fill, std::string& json) {
+  return records_.WriteJSONArray(entguid, room, fill, json);
+}
+
 Error VetDocumentRepository::Delete(const models::VetDocument& d) { return records_.Remove(Owner(d), d.UUID); }
 
 Error VetDocumentRepository::DeleteByUUID(const std::string& entguid, const std::string& uuid) {

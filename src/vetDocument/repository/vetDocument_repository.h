@@ -3,6 +3,7 @@
 // document belongs to the enterprise of its consignee.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ class VetDocumentRepository {
   Result<models::VetDocument> GetByUUIDWithTx(const std::string& entguid, const std::string& uuid, store::Tx& tx);
   // Ascending UUID order; never fails (an undecodable value ends the list).
   Result<std::vector<models::VetDocument>> GetByEnterprise(const std::string& entguid);
+  // GetByEnterprise as one JSON array appended to `json`, each record
+  // changed by `fill` as it is written; room is made for the stored bytes
+  // and `room` more per record.
+  Error WriteByEnterprise(const std::string& entguid, size_t room,
+                          const std::function<void(models::VetDocument&)>& fill, std::string& json);
   Error Delete(const models::VetDocument& d);
   // Empties the enterprise's document bucket; its stock entries stay.
   Error DeleteAll(const std::string& entguid);

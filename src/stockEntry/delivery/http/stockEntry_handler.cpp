@@ -1,0 +1,78 @@
+#include "stockEntry/delivery/http/stockEntry_handler.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "config/params.h"
+#include "json/decode.h"
+#include "nxml/nxml.h"
+#include "rest/bind.h"
+#include "rest/respond.h"
+#include "rest/route.h"
+#include "xml/decode.h"
+
+namespace vesk::stockEntry {
+
+void StockEntryHandler::GetStockEntryListOperation(http::Request& req, http::Response& res) const {
+  const std::string entguid(req.Param("entguid"));
+  std::fprintf(stderr, "enterprise uuid:  %s\n", entguid.c_str());
+  // A lock refusal or a failure shows in the log and the application queue.
+  (void)StockEntryUsecase->GetStockEntryListOperation(config::Settings().UserLogin, entguid);
+  rest::JSON(req, res, 200, std::string());
+}
+
+void StockEntryHandler::GetByGUID(http::Request& req, http::Response& res) const {
+  const std::string entguid(req.Param("entguid"));
+  const std::string guid(req.Param("guid"));
+  Result<models::StockEntry> e = StockEntryUsecase->GetByGUID(entguid, guid);
+  std::fprintf(stderr, "stockentry GetByGUID handler entguid %s entry guid:  %s\n", entguid.c_str(), guid.c_str());
+  rest::Reply(req, res, 200, e);
+}
+
+void StockEntryHandler::GetByGUIDXML(http::Request& req, http::Response& res) const {
+  const std::string entguid(req.Param("entguid"));
+  const std::string guid(req.Param("guid"));
+  std::fprintf(stderr, "stockentry GetbyGUIDXML handler entguid %s entry guid:  %s\n", entguid.c_str(), guid.c_str());
+  Result<models::StockEntry> e = StockEntryUsecase->GetByGUID(entguid, guid);
+  if (!e.ok()) return rest::Fail(req, res, e.error());
+  Result<std::string> xml = nxml::MarshalPlainXML(*e, "StockEntry");
+  if (!xml.ok()) return rest::Fail(req, res, xml.error());
+  res.status = 200;
+  res.Set("Content-Type", std::string(rest::kXMLType));
+  res.body = std::move(*xml);
+}
+
+void StockEntryHandler::getAllIncoming(http::Request& req, http::Response& res) const {
+  const std::string entguid(req.Param("entguid"));
+  std::fprintf(stderr, "GetStockEntryListOperation for enterprise:  %s\n", entguid.c_str());
+  std::string json;
+  if (Error err = StockEntryUsecase->GetByEnterpriseGuid(entguid, json)) return rest::Fail(req, res, err);
+  rest::JSONBytesOwned(req, res, 200, std::move(json));
+}
+
+void StockEntryHandler::ResolveDiscrepancy(http::Request& req, http::Response& res) const {
+  CountedVolume counted;
+  if (Error err = rest::Bind(req, counted)) return rest::Unreadable(req, res, err);
+  // Missing (still NaN), negative or not finite: nothing to resolve to.
+  if (!(counted.Volume >= 0) || std::isinf(counted.Volume)) {
+    return rest::Unreadable(req, res,
+                            Error::New("Volume: the counted volume, a finite number of at least 0, is required"));
+  }
+  Error err = StockEntryUsecase->ResolveDiscrepancyOperation(
+      config::Settings().UserLogin, std::string(req.Param("entguid")), std::string(req.Param("guid")), counted.Volume);
+  if (err) return rest::Fail(req, res, err);
+  rest::JSON(req, res, 200, std::string());
+}
+
+void NewStockEntryHandler(http::Server& server, std::shared_ptr<Usecase> usecase) {
+  using H = StockEntryHandler;
+  auto h = std::make_shared<const H>(H{std::move(usecase)});
+  rest::Route(server, "GET", "myenterprise/:entguid/stockentries/GetStockEntryListOperation", h,
+              &H::GetStockEntryListOperation);
+  rest::Route(server, "GET", "myenterprise/:entguid/stockentry/:guid", h, &H::GetByGUID);
+  rest::Route(server, "GET", "myenterprise/:entguid/stockentryXML/:guid", h, &H::GetByGUIDXML);
+  rest::Route(server, "GET", "myenterprise/:entguid/stockentries", h, &H::getAllIncoming);
+  rest::Route(server, "POST", "myenterprise/:entguid/stockentry/:guid/resolveDiscrepancy", h, &H::ResolveDiscrepancy);
+}
+
+}  // namespace vesk::stockEntry
