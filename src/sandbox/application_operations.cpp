@@ -23,12 +23,13 @@ constexpr std::string_view kData = "application>data";
 
 const std::string& Head() {
   static const std::string head = [] {
-    std::string s = R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/")";
-    for (auto [prefix, path] : {std::pair{"apldef", "/schema/cdm/application/ws-definitions"},
-                                std::pair{"apl", "/schema/cdm/application"}, std::pair{"bs", "/schema/cdm/base"},
-                                std::pair{"dt", "/schema/cdm/dictionary/v2"},
-                                std::pair{"vesk", "/schema/cdm/vesk/g2b/applications/v2"},
-                                std::pair{"vd", "/schema/cdm/vesk/vet-document/v2"}}) {
+    std::string s =
+        R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/")";
+    for (auto [prefix, path] :
+         {std::pair{"apldef", "/schema/cdm/application/ws-definitions"}, std::pair{"apl", "/schema/cdm/application"},
+          std::pair{"bs", "/schema/cdm/base"}, std::pair{"dt", "/schema/cdm/dictionary/v2"},
+          std::pair{"vesk", "/schema/cdm/vesk/g2b/applications/v2"},
+          std::pair{"vd", "/schema/cdm/vesk/vet-document/v2"}}) {
       s.append(" xmlns:").append(prefix).append("=\"").append(config::SchemaURI(path)).append("\"");
     }
     return s + "><soap:Body>";
@@ -36,9 +37,7 @@ const std::string& Head() {
   return head;
 }
 
-std::string_view DocumentPrefix(std::string_view local) {
-  return local == "uuid" || local == "guid" ? "bs:" : "vd:";
-}
+std::string_view DocumentPrefix(std::string_view local) { return local == "uuid" || local == "guid" ? "bs:" : "vd:"; }
 
 // The application element's opening: id, status and receipt time.
 std::string Opening(std::string_view response, std::string_view id, std::string_view status,
