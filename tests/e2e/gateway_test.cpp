@@ -464,5 +464,56 @@ TEST(Pipeline, TheOwnEnterprisesAndADocumentListRunToCompletionAcrossAKill) {
   }
 }
 
+TEST(Pipeline, AnEnterprisesDocumentsAndStockWalkThroughTheirRoutes) {
+  testing::SandboxConfig config;
+  config.api_key = std::string(kKey);
+  Sandbox sandbox(config);
+  sandbox.SetInProcessPolls(0);
+  sandbox.SetTotals(5, 4);
+  const std::string ent = sandbox.Guid("enterprises", 1);
+  TempDir dir;
+  StoreShortPause(dir);
+  Gateway gw(dir, {"-issuerid", sandbox.issuer()}, sandbox);
+  ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+  const std::string at = "/myenterprise/" + ent;
+  // A completed discrepancy resolution stays in the queue as "COMPLETED".
+  const auto idle = [&] {
+    const std::string queue = gw.WithKey("GET", "/applications").body;
+    for (const char* pending : {"\"OUTGOING\"", "\"ACCEPTED\"", "\"IN_PROCESS\""})
+      if (queue.find(pending) != std::string::npos) return false;
+    return true;
+  };
+
+  EXPECT_EQ(gw.WithKey("GET", at + "/vetdocuments/fetchAllIncomingFromVesk").body, "\"\"\n");
+  EXPECT_EQ(gw.WithKey("GET", at + "/stockentries/GetStockEntryListOperation").body, "\"\"\n");
+  ASSERT_TRUE(WaitUntil(idle)) << gw.WithKey("GET", "/applications").body;
+  std::vector<models::VetDocument> docs;
+  ASSERT_FALSE(json::Unmarshal(gw.WithKey("GET", at + "/vetdocuments").body, docs));
+  ASSERT_EQ(docs.size(), 5u);
+  for (const models::VetDocument& d : docs) EXPECT_FALSE(d.DateOfProduction.empty()) << d.UUID;
+  std::vector<models::StockEntry> entries;
+  ASSERT_FALSE(json::Unmarshal(gw.WithKey("GET", at + "/stockentries").body, entries));
+  ASSERT_EQ(entries.size(), 4u);
+
+  const auto xml = gw.WithKey("GET", at + "/vetdocumentXML/" + docs[0].UUID);
+  EXPECT_EQ(xml.Header("Content-Type"), "application/xml; charset=UTF-8");
+  EXPECT_NE(xml.body.find("</VetDocument>"), std::string::npos);
+  EXPECT_NE(gw.WithKey("GET", at + "/stockentryXML/" + entries[0].GUID).body.find("</StockEntry>"), std::string::npos);
+
+  EXPECT_EQ(gw.WithKey("POST", at + "/vetdocuments/processIncoming", "[\"" + docs[0].UUID + "\"]").status, 200);
+  EXPECT_NE(gw.WithKey("GET", at + "/vetdocument/" + docs[0].UUID).body.find("\"LocalStatus\":\"IN_PROCESS\""),
+            std::string::npos);
+  const auto resolved =
+      gw.WithKey("POST", at + "/stockentry/" + entries[0].GUID + "/resolveDiscrepancy", "{\"Volume\":3}");
+  EXPECT_EQ(resolved.status, 200);
+  EXPECT_EQ(resolved.body, "\"\"\n");
+  ASSERT_TRUE(WaitUntil(idle)) << gw.WithKey("GET", "/applications").body;
+  EXPECT_EQ(gw.WithKey("GET", at + "/vetdocument/" + docs[0].UUID).status, 404);
+  models::StockEntry counted;
+  ASSERT_FALSE(json::Unmarshal(gw.WithKey("GET", at + "/stockentry/" + entries[0].GUID).body, counted));
+  EXPECT_EQ(counted.Batch.Volume, 3.0f);
+  EXPECT_EQ(gw.Interrupt(), 1);
+}
+
 }  // namespace
 }  // namespace vesk::e2e
