@@ -44,8 +44,8 @@ struct Best {
 constexpr uint64_t kCatalog = 100'000;
 constexpr uint64_t kPage = 1000;
 
-models::BusinessEntitiesList MakePage(const Dataset& d, uint64_t offset) {
-  models::BusinessEntitiesList page;
+catalog::BusinessEntitiesList MakePage(const Dataset& d, uint64_t offset) {
+  catalog::BusinessEntitiesList page;
   page.Total = static_cast<int32_t>(kCatalog);
   page.Count = static_cast<int32_t>(kPage);
   page.Offset = static_cast<int32_t>(offset);
@@ -55,7 +55,7 @@ models::BusinessEntitiesList MakePage(const Dataset& d, uint64_t offset) {
   return page;
 }
 
-std::string Answer(const models::BusinessEntitiesList& page) {
+std::string Answer(const catalog::BusinessEntitiesList& page) {
   const CatalogInfo& info = Info(Catalog::kBusinessEntities);
   Result<std::string> answer = Envelope(ResponseElement(info.list_request), page, info.list_element);
   if (!answer.ok()) std::abort();
@@ -68,7 +68,7 @@ int main() {
   KeepFreedMemory();
   Dataset d = InitialDataset(1);
   d.of(Catalog::kBusinessEntities).size = kCatalog;
-  const models::BusinessEntitiesList sample = MakePage(d, 50'000);
+  const catalog::BusinessEntitiesList sample = MakePage(d, 50'000);
   const std::string body = Answer(sample);
   constexpr int kRounds = 10;
   constexpr int kRuns = 5;

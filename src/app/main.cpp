@@ -13,9 +13,11 @@
 #include "app/banner.h"
 #include "app/loghook.h"
 #include "app/signals.h"
+#include "base/tasks.h"
 #include "config/deployment.h"
 #include "config/flags.h"
 #include "catalog/members.h"
+#include "catalog/usecase/freshness.h"
 #include "config/params.h"
 #include "enums/delivery/http/enums_handler.h"
 #include "httpserver/server.h"
@@ -123,14 +125,38 @@ int main(int argc, char** argv) {
   auto enums_usecase = std::make_shared<enums::enumsUsecase>();
   auto application_usecase = std::make_shared<application::applicationUsecase>(
       application_repo, []() -> const std::string& { return config::Settings().ApiKey; });
+  auto enterprise_usecase = std::make_shared<catalog::EnterpriseUsecase>(enterprise_repo);
+  auto businessentity_usecase = std::make_shared<catalog::BusinessEntityUsecase>(businessentity_repo);
+  auto country_usecase = std::make_shared<catalog::CountryUsecase>(country_repo);
+  auto unit_usecase = std::make_shared<catalog::UnitUsecase>(unit_repo);
+  auto region_usecase = std::make_shared<catalog::RegionUsecase>(region_repo);
+  auto purpose_usecase = std::make_shared<catalog::PurposeUsecase>(purpose_repo);
   auto settings_usecase = std::make_shared<settings::SettingsUsecase>(settings_repo, settings.RunLevel.S);
 
   settings_usecase->SetDefaultsIfNotExists();
 
-  // Routes.
+  // Routes, in this order. The catalog synchronisations they start run
+  // detached until the process ends.
+  std::shared_ptr<Tasks> background = Tasks::New();
   application::NewApplicationHandler(server, application_usecase);
+  catalog::NewEnterpriseHandler(server, enterprise_usecase, background);
+  catalog::NewBusinessEntityHandler(server, businessentity_usecase, background);
+  catalog::NewCountryHandler(server, country_usecase, background);
+  catalog::NewUnitHandler(server, unit_usecase, background);
+  catalog::NewRegionHandler(server, region_usecase, background);
+  catalog::NewPurposeHandler(server, purpose_usecase, background);
   enums::NewEnumsHandler(server, enums_usecase);
   settings::NewSettingsHandler(server, settings_usecase);
+
+  // The own business entity is refreshed here, before the catalogs.
+
+  // Units and purposes are kept no older than a calendar month.
+  catalog::EnsureFresh(*unit_usecase, {.outdated = "units catalog outdated, syncing....",
+                                       .fresh = "units catalog is up to date!",
+                                       .failed = "cannot get units list"});
+  catalog::EnsureFresh(*purpose_usecase, {.outdated = "purpose catalog outdated, syncing....",
+                                          .fresh = "purposes catalog is up to date!",
+                                          .failed = "cannot get purposes list"});
 
   app::PrintBanner();
   std::string failure = server.ListenAndServe(settings.Port);

@@ -69,3 +69,13 @@ void AppendEscaped(Buffer& out, std::string_view text) {
 }
 
 }  // namespace vesk::nxml::detail
+
+namespace vesk::nxml {
+
+std::string Escaped(std::string_view text) {
+  detail::Buffer out;
+  detail::AppendEscaped(out, text);
+  return out.Take();
+}
+
+}  // namespace vesk::nxml

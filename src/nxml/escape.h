@@ -5,6 +5,7 @@
 // character is copied as it is.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "nxml/buffer.h"
@@ -14,3 +15,10 @@ namespace vesk::nxml::detail {
 void AppendEscaped(Buffer& out, std::string_view text);
 
 }  // namespace vesk::nxml::detail
+
+namespace vesk::nxml {
+
+// `text` escaped by the rules above, for a value placed into XML text.
+std::string Escaped(std::string_view text);
+
+}  // namespace vesk::nxml

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/answers.h"
 #include "config/params.h"
 #include "models/catalog.h"
 
@@ -42,6 +43,9 @@ template <Catalog C>
 struct RecordOf;
 template <class T>
 struct CatalogOf;
+// The gateway's traits record of each record type.
+template <class T>
+struct TraitsOf;
 #define VESK_SANDBOX_CATALOG(C, T)                                   \
   template <>                                                        \
   struct RecordOf<Catalog::C> {                                      \
@@ -50,6 +54,10 @@ struct CatalogOf;
   template <>                                                        \
   struct CatalogOf<models::T> {                                      \
     static constexpr Catalog value = Catalog::C;                     \
+  };                                                                 \
+  template <>                                                        \
+  struct TraitsOf<models::T> {                                       \
+    using type = catalog::T##Catalog;                                \
   };
 VESK_SANDBOX_CATALOG(kBusinessEntities, BusinessEntity)
 VESK_SANDBOX_CATALOG(kEnterprises, Enterprise)
@@ -58,6 +66,10 @@ VESK_SANDBOX_CATALOG(kRegions, Region)
 VESK_SANDBOX_CATALOG(kUnits, Unit)
 VESK_SANDBOX_CATALOG(kPurposes, Purpose)
 #undef VESK_SANDBOX_CATALOG
+
+// A list page of records T, as the gateway reads it.
+template <class T>
+using PageOf = catalog::Page<typename TraitsOf<T>::type>;
 
 // Calls f(meta::Tag<T>{}) with T the record type of catalog c.
 template <class F>
@@ -77,7 +89,7 @@ decltype(auto) WithRecordType(Catalog c, F&& f) {
 // ("location>enterprise,omitempty" gives "enterprise").
 template <class T>
 constexpr std::string_view RecordElement() {
-  std::string_view entries = models::PageNames<T>::kEntries;
+  std::string_view entries = TraitsOf<T>::type::names.entries;
   entries = entries.substr(0, entries.find(','));
   return entries.substr(entries.rfind('>') + 1);
 }

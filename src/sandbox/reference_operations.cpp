@@ -19,7 +19,7 @@ constexpr std::string_view kActivityLocationList = "activityLocationList";
 template <class T, class Make>
 SoapReply Page(std::string_view request, std::string_view list_element, uint64_t count, uint64_t offset,
                uint64_t total, const Make& record) {
-  models::CatalogPage<T> page;
+  PageOf<T> page;
   page.Total = static_cast<int32_t>(total);
   page.Offset = static_cast<int32_t>(offset);
   const uint64_t end = offset < total ? offset + std::min(total - offset, count) : offset;

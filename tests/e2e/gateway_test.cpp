@@ -8,16 +8,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/http_harness.h"
 #include "support/process.h"
+#include "support/sandbox.h"
 
 namespace vesk::e2e {
 namespace {
 
 using testing::Outcome;
 using testing::Process;
+using testing::Injection;
 using testing::RunToEnd;
+using testing::Sandbox;
 using testing::TempDir;
 
 const std::vector<std::string> kCredentials = {"-admin", "key1", "-apikey", "api-secret", "-authlogin", "l",
@@ -35,12 +39,33 @@ uint16_t FreePort() {
   return ntohs(a.sin_port);
 }
 
-// The service started in `dir` with the credentials and a free port.
+// One sandbox for the tests that need no sandbox of their own.
+Sandbox& SharedSandbox() {
+  static Sandbox sandbox;
+  return sandbox;
+}
+
+// The service's command line against a sandbox: the test endpoint with the
+// sandbox's credentials.
+std::vector<std::string> ArgsFor(const Sandbox& sandbox, uint16_t port, const std::vector<std::string>& extra) {
+  std::vector<std::string> a = {"-admin",    "key1",           "-apikey", "api-secret", "-authlogin", sandbox.login(),
+                                "-password", sandbox.password(), "-login", "u",          "-endpoint",  "test",
+                                "-port",     std::to_string(port)};
+  a.insert(a.end(), extra.begin(), extra.end());
+  return a;
+}
+
+// Where the test endpoint is and which CA vouches for it.
+std::vector<std::string> EnvFor(const Sandbox& sandbox) {
+  return {"VESK_TEST_URL=" + sandbox.base_url(), "SSL_CERT_FILE=" + sandbox.ca_file()};
+}
+
+// The service started in `dir` against a sandbox, on a free port.
 class Gateway {
  public:
-  explicit Gateway(const TempDir& dir, std::vector<std::string> extra = {})
-      : port_(FreePort()), process_(VESK_GATEWAY, Args(extra), dir.path()) {
-    ready_ = process_.WaitForStderr("http server started on");
+  explicit Gateway(const TempDir& dir, std::vector<std::string> extra = {}, Sandbox& sandbox = SharedSandbox())
+      : port_(FreePort()), process_(VESK_GATEWAY, ArgsFor(sandbox, port_, extra), dir.path(), EnvFor(sandbox)) {
+    ready_ = process_.WaitForStderr("http server started on", std::chrono::seconds(60));
   }
   bool ready() const { return ready_; }
   Process& process() { return process_; }
@@ -63,17 +88,19 @@ class Gateway {
   }
 
  private:
-  std::vector<std::string> Args(const std::vector<std::string>& extra) const {
-    std::vector<std::string> a = kCredentials;
-    a.push_back("-port");
-    a.push_back(std::to_string(port_));
-    a.insert(a.end(), extra.begin(), extra.end());
-    return a;
-  }
   uint16_t port_;
   Process process_;
   bool ready_ = false;
 };
+
+// Every record of a sandbox catalog is in the listed array.
+bool ListsAll(const std::string& body, const Sandbox& sandbox, std::string_view catalog) {
+  const uint64_t size = sandbox.dataset().size(*sandbox::CatalogByKey(catalog));
+  for (uint64_t i = 0; i < size; ++i) {
+    if (body.find("\"GUID\":\"" + sandbox.Guid(catalog, i) + "\"") == std::string::npos) return false;
+  }
+  return size > 0;
+}
 
 TEST(CommandLine, ExitStatusesAndMessages) {
   struct Case {
@@ -134,7 +161,10 @@ TEST(Gateway, FreshStartServesTheInterfaceAndStopsOnInterrupt) {
 
   EXPECT_EQ(gw.Interrupt(), 1);
   for (const char* f : {"catalog.db", "vesk.db", "settings.db"}) {
-    EXPECT_EQ(std::filesystem::file_size(dir.File(f)), 32768u) << f;
+    // The catalog store holds the units and purposes synchronised at start.
+    if (std::string(f) != "catalog.db") {
+      EXPECT_EQ(std::filesystem::file_size(dir.File(f)), 32768u) << f;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.File(std::string(f) + ".lock"))) << f;
     auto perms = std::filesystem::status(dir.File(f)).permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -239,6 +269,86 @@ TEST(Gateway, AStoreFileThatCannotBeOpenedStopsWithStatusTwo) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("catalog.db.lock")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("vesk.db.lock")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("settings.db")));
+}
+
+TEST(Gateway, UnitsAndPurposesAreSynchronisedAtStartWhenAMonthOld) {
+  Sandbox& sandbox = SharedSandbox();
+  TempDir dir;
+  {
+    Gateway gw(dir);
+    ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+    const std::string err = gw.process().Stderr();
+    EXPECT_NE(err.find("units catalog outdated, syncing...."), std::string::npos) << err;
+    EXPECT_NE(err.find("purpose catalog outdated, syncing...."), std::string::npos) << err;
+    EXPECT_TRUE(ListsAll(gw.WithKey("GET", "/units").body, sandbox, "units"));
+    EXPECT_TRUE(ListsAll(gw.WithKey("GET", "/purposes").body, sandbox, "purposes"));
+    EXPECT_EQ(gw.WithKey("GET", "/countries").body, "[]") << "only units and purposes are kept fresh";
+    EXPECT_EQ(gw.Interrupt(), 1);
+  }
+  sandbox.ClearRequests();
+  Gateway again(dir, {"-loglevel", "trace"});
+  ASSERT_TRUE(again.ready()) << again.process().Stderr();
+  const std::string err = again.process().Stderr();
+  EXPECT_NE(err.find("units catalog is up to date!"), std::string::npos) << err;
+  EXPECT_NE(err.find("purposes catalog is up to date!"), std::string::npos) << err;
+  EXPECT_TRUE(sandbox.Requests().empty());
+  EXPECT_EQ(again.Interrupt(), 1);
+}
+
+TEST(Gateway, AStartUpSynchronisationThatFailsEndsTheProcess) {
+  Sandbox& sandbox = SharedSandbox();
+  struct Case {
+    std::string operation, message;
+  } cases[] = {{"getUnitListRequest", "cannot get units list"}, {"getPurposeListRequest", "cannot get purposes list"}};
+  for (const Case& c : cases) {
+    sandbox.Reset();
+    sandbox.Inject(Injection::Html().On("", c.operation).Times(1));
+    TempDir dir;
+    Outcome o = RunToEnd(VESK_GATEWAY, ArgsFor(sandbox, FreePort(), {}), dir.path(), EnvFor(sandbox));
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("http server started on"), std::string::npos) << o.err;
+  }
+  sandbox.Reset();
+}
+
+TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsGone) {
+  testing::SandboxConfig config;
+  config.sizes = {{"businessEntities", 450}};
+  Sandbox sandbox(config);
+  TempDir dir;
+  Gateway gw(dir, {}, sandbox);
+  ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+
+  auto started = gw.WithKey("GET", "/businessEntities/syncAll");
+  EXPECT_EQ(started.status, 200);
+  EXPECT_EQ(started.body, "\"GetBusinessEntityList started\"\n");
+  std::string listed;
+  for (int i = 0; i < 500 && !ListsAll(listed, sandbox, "businessEntities"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    listed = gw.WithKey("GET", "/businessEntities").body;
+  }
+  ASSERT_TRUE(ListsAll(listed, sandbox, "businessEntities"));
+  size_t pages = 0;
+  for (const auto& r : sandbox.Requests()) pages += r.body.find("getBusinessEntityListRequest") != std::string::npos;
+  EXPECT_EQ(pages, 2u) << "pages of 300, the default page size";
+
+  auto missing = gw.WithKey("GET", "/unit/no-such-guid/nocache");
+  EXPECT_EQ(missing.status, 500);
+  EXPECT_EQ(missing.body, "{\"message\":\"usecase GetUnitGUID empty struct error\"}\n");
+
+  const std::string synctime = gw.WithKey("GET", "/businessEntities/syncTime").body;
+  EXPECT_EQ(sandbox.Stop(SIGTERM), 0);
+  auto changed = gw.WithKey("GET", "/businessEntities/syncChanged");
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_EQ(changed.body, "\"GetBusinessEntityChangesList started\"\n");
+  auto fetched = gw.WithKey("GET", "/businessEntity/" + sandbox.Guid("businessEntities", 7) + "/nocache");
+  EXPECT_EQ(fetched.status, 500);
+  EXPECT_EQ(fetched.body.rfind("{\"message\":\"usecase GetBusinessEntityByGUID http error: \\n\\tPost ", 0), 0u)
+      << fetched.body;
+  EXPECT_EQ(gw.WithKey("GET", "/businessEntities").body, listed);
+  EXPECT_EQ(gw.WithKey("GET", "/businessEntities/syncTime").body, synctime);
+  EXPECT_EQ(gw.Interrupt(), 1);
 }
 
 }  // namespace

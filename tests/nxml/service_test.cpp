@@ -3,6 +3,7 @@
 // record lacks, times in the service form, no field without an XML name.
 #include <gtest/gtest.h>
 
+#include "catalog/answers.h"
 #include "models/catalog.h"
 #include "models/vetdocument.h"
 #include "nxml/nxml.h"
@@ -22,7 +23,7 @@ std::string Service(const T& v, std::string_view root) {
 }
 
 TEST(ServiceXML, EveryElementGetsItsPrefixAttributesNone) {
-  EnterprisesList page;
+  catalog::EnterprisesList page;
   page.Total = 7;
   page.Count = 1;
   page.Offset = 6;

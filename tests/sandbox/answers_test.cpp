@@ -42,11 +42,11 @@ class Answers : public ::testing::Test {
   }
 
   template <class T>
-  models::CatalogPage<T> Full(int count, int offset) {
+  PageOf<T> Full(int count, int offset) {
     return Decode<ListAnswer<T>>(Send(Paths<T>::kService, ListRequest(Paths<T>::kList, count, offset))).Full;
   }
   template <class T>
-  models::CatalogPage<T> Changes(int count, int offset, std::string_view since) {
+  PageOf<T> Changes(int count, int offset, std::string_view since) {
     return Decode<ListAnswer<T>>(Send(Paths<T>::kService, ChangesRequest(Paths<T>::kChanges, count, offset, since)))
         .Changes;
   }
@@ -60,8 +60,8 @@ class Answers : public ::testing::Test {
   ReadAhead ahead_;
 };
 
-template <class T>
-std::size_t Size(const models::CatalogPage<T>& p) {
+template <class Page>
+std::size_t Size(const Page& p) {
   return p.Items ? p.Items->size() : 0;
 }
 
@@ -74,7 +74,7 @@ TEST_F(Answers, FullListPagesAtTheRequestedOffset) {
   for (Case c : {Case{100, 0, 100}, Case{100, 100, 100}, Case{100, 200, 50}, Case{100, 250, 0}, Case{100, 900, 0},
                  Case{0, 0, 250}, Case{5000, 0, 250}, Case{1, 249, 1}}) {
     SCOPED_TRACE("count " + std::to_string(c.count) + " offset " + std::to_string(c.offset));
-    const models::BusinessEntitiesList page = Full<models::BusinessEntity>(c.count, c.offset);
+    const catalog::BusinessEntitiesList page = Full<models::BusinessEntity>(c.count, c.offset);
     EXPECT_EQ(page.Total, 250);
     EXPECT_EQ(page.Count, c.want);
     EXPECT_EQ(page.Offset, c.offset);
@@ -118,14 +118,14 @@ TYPED_TEST(EveryCatalog, RecordsRoundTripThroughTheGatewaysDecoder) {
   constexpr uint64_t kEnough = 120;  // records enough to show every kind of field filled
   this->data_.of(c).size = std::min(this->data_.size(c), kEnough);
   const uint64_t size = this->data_.size(c);
-  const models::CatalogPage<T> full = this->template Full<T>(static_cast<int>(size), 0);
+  const PageOf<T> full = this->template Full<T>(static_cast<int>(size), 0);
   ASSERT_EQ(Size(full), size);
   T gaps_filled = (*full.Items)[0];
   for (uint64_t i = 0; i < size; ++i) {
     ExpectSame(CurrentRecord<T>(this->data_, i), (*full.Items)[i], "full[" + std::to_string(i) + "]");
     FillGaps(gaps_filled, (*full.Items)[i]);
   }
-  const models::CatalogPage<T> changes = this->template Changes<T>(1000, 0, kLongAgo);
+  const PageOf<T> changes = this->template Changes<T>(1000, 0, kLongAgo);
   ASSERT_GT(Size(changes), 0u);
   const ChangesList list(this->data_, c, models::VeskTime());
   ASSERT_EQ(Size(changes), list.size());
@@ -139,11 +139,11 @@ TYPED_TEST(EveryCatalog, RecordsRoundTripThroughTheGatewaysDecoder) {
 }
 
 TEST_F(Answers, ChangesListOlderVersionThenCurrentAndDeletions) {
-  const models::UnitsList page = Changes<models::Unit>(1000, 0, kLongAgo);
+  const catalog::UnitsList page = Changes<models::Unit>(1000, 0, kLongAgo);
   const PlannedChanges planned = PlannedChanges::Of(data_, Catalog::kUnits);
   ASSERT_EQ(page.Total, static_cast<int32_t>(2 * planned.count));
   ASSERT_EQ(Size(page), 2 * planned.count);
-  const models::UnitsList full = Full<models::Unit>(1000, 0);
+  const catalog::UnitsList full = Full<models::Unit>(1000, 0);
   for (uint64_t k = 0; k < planned.count; ++k) {
     SCOPED_TRACE("change " + std::to_string(k));
     const models::Unit& older = (*page.Items)[2 * k];
@@ -169,12 +169,12 @@ TEST_F(Answers, ChangesListOlderVersionThenCurrentAndDeletions) {
 
 TEST_F(Answers, ChangesListStartsAtTheBeginDate) {
   data_.of(Catalog::kRegions).size = 1000;
-  const models::RegionsList all = Changes<models::Region>(1000, 0, kLongAgo);
+  const catalog::RegionsList all = Changes<models::Region>(1000, 0, kLongAgo);
   ASSERT_EQ(all.Total, 200);
   for (int k : {0, 1, 37, 99}) {
     const models::VeskTime at = (*all.Items)[2 * k].UpdateDate;
     SCOPED_TRACE(at.String());
-    const models::RegionsList since = Changes<models::Region>(1000, 0, at.String());
+    const catalog::RegionsList since = Changes<models::Region>(1000, 0, at.String());
     EXPECT_EQ(since.Total, 200 - 2 * k);
     ASSERT_GT(Size(since), 0u);
     ExpectSame((*all.Items)[2 * k], (*since.Items)[0], "first");
@@ -183,7 +183,7 @@ TEST_F(Answers, ChangesListStartsAtTheBeginDate) {
   }
   EXPECT_EQ(Changes<models::Region>(1000, 0, "2030-01-01T00:00:00+03:00").Total, 0);
   // Pages of a changes list join up to the whole list.
-  const models::RegionsList second = Changes<models::Region>(30, 30, kLongAgo);
+  const catalog::RegionsList second = Changes<models::Region>(30, 30, kLongAgo);
   EXPECT_EQ(second.Count, 30);
   EXPECT_EQ(second.Offset, 30);
   ExpectSame((*all.Items)[30], (*second.Items)[0], "second page");
@@ -250,7 +250,7 @@ TEST_F(Answers, EveryEnterpriseHasOneOwnerWhoseListHoldsIt) {
 
 TEST_F(Answers, AMillionRecordCatalogServesItsLastPage) {
   data_.of(Catalog::kBusinessEntities).size = kMaxCatalogSize;
-  const models::BusinessEntitiesList page = Full<models::BusinessEntity>(1000, 999'900);
+  const catalog::BusinessEntitiesList page = Full<models::BusinessEntity>(1000, 999'900);
   EXPECT_EQ(page.Total, 1'000'000);
   EXPECT_EQ(page.Count, 100);
   ASSERT_EQ(Size(page), 100u);

@@ -8,6 +8,7 @@
 
 #include "models/catalog.h"
 #include "models/meta.h"
+#include "sandbox/catalogs.h"
 
 namespace vesk::sandbox::testing {
 
@@ -88,8 +89,8 @@ VESK_SANDBOX_TEST_PATHS(Purpose, kDictionaryService, "getPurposeListRequest", "g
 // A list answer as the gateway decodes it: the full list or the changes list.
 template <class T>
 struct ListAnswer {
-  models::CatalogPage<T> Full;
-  models::CatalogPage<T> Changes;
+  PageOf<T> Full;
+  PageOf<T> Changes;
 };
 template <class T>
 constexpr auto describe(meta::Tag<ListAnswer<T>>) {
@@ -108,7 +109,7 @@ constexpr auto describe(meta::Tag<GuidAnswer<T>>) {
 }
 
 struct ActivityLocationAnswer {
-  models::EnterprisesList List;
+  catalog::EnterprisesList List;
 };
 constexpr auto describe(meta::Tag<ActivityLocationAnswer>) {
   return meta::record<ActivityLocationAnswer>(

@@ -216,7 +216,7 @@ TEST_F(Service, EditsShowInEveryAnswerUntilReset) {
   EXPECT_TRUE(deleted.Last);
 
   // Since the change: the replaced and the new version of each edit, in order.
-  const models::UnitsList changes =
+  const catalog::UnitsList changes =
       Decode<ListAnswer<models::Unit>>(
           Post(kDictionaryService, ChangesRequest("getUnitChangesListRequest", 100, 0, changed.update_date)))
           .Changes;
@@ -248,7 +248,7 @@ TEST_F(Service, RefusedEditsChangeNothing) {
 
 TEST_F(Service, CatalogSizesChangeThroughTheControlInterface) {
   sandbox_.SetSize("units", 3);
-  const models::UnitsList page = Decode<ListAnswer<models::Unit>>(Post(kDictionaryService, kUnitList)).Full;
+  const catalog::UnitsList page = Decode<ListAnswer<models::Unit>>(Post(kDictionaryService, kUnitList)).Full;
   EXPECT_EQ(page.Total, 3);
   EXPECT_EQ(page.Count, 3);
   EXPECT_THROW(sandbox_.SetSize("units", kMaxCatalogSize + 1), std::runtime_error);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,8 +41,14 @@ Process::Process(const std::string& binary, const std::vector<std::string>& args
   const std::string n = std::to_string(++started);
   stdout_path_ = dir + "/stdout-" + n + ".txt";
   stderr_path_ = dir + "/stderr-" + n + ".txt";
+  // extra_env replaces variables of the same name: a lookup takes the first.
+  auto named = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const bool replaced = std::any_of(extra_env.begin(), extra_env.end(),
+                                      [&](const std::string& x) { return named(x) == named(*e); });
+    if (!replaced) env.emplace_back(*e);
+  }
   env.insert(env.end(), extra_env.begin(), extra_env.end());
   pid_ = fork();
   if (pid_ != 0) return;

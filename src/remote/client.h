@@ -1,0 +1,79 @@
+// Calls to the remote service: one HTTPS POST of an envelope, answered by
+// whatever the service sends back. Two forms:
+//
+//   Client       reference-data calls: a client of its own per call, or one
+//                per synchronisation, reused for all its pages; the body goes
+//                as "text/plain; charset=utf-8".
+//   Application  application calls: every call's connections come from one
+//                process-wide pool of kept-alive connections; no content type.
+//
+// Both authenticate with basic credentials, send no SOAP action, verify the
+// server's certificate (never switched off) and take proxies from the
+// standard environment variables. Connection set-up is limited to 30 s, the
+// TLS handshake to 10 s; idle connections are closed after 90 s and probed
+// every 30 s. There is no overall time limit, but a call that receives no
+// byte for 300 s is a stall and fails: a peer that accepts a call and then
+// sends nothing must not hold a synchronisation or a worker for ever.
+//
+// A call fails only when no HTTP answer arrives; any status is an Answer.
+// Nothing here logs; the credentials never leave the request.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace vesk::remote {
+
+struct Answer {
+  int status = 0;
+  std::string status_line;  // "500 Internal Server Error"
+  std::string body;
+  bool fresh_connection = false;  // false when a kept-alive connection served the call
+};
+
+struct Credentials {
+  std::string login;
+  std::string password;
+};
+
+// The time limits of one call. Only tests make them shorter.
+struct Limits {
+  std::chrono::milliseconds connect = std::chrono::seconds(30);    // name resolution and TCP
+  std::chrono::milliseconds handshake = std::chrono::seconds(10);  // TLS, once connected
+  std::chrono::milliseconds stall = std::chrono::seconds(300);     // no byte received
+};
+
+struct Options {
+  Credentials credentials;
+  // The CA bundle that verifies the server; empty: the system's trust store.
+  std::string ca_file;
+  Limits limits;
+
+  // The service's credentials from Settings and the CA bundle named by
+  // SSL_CERT_FILE, read at the moment of the call.
+  static Options FromSettings();
+};
+
+class Client {
+ public:
+  explicit Client(Options options);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Not for concurrent use: one client serves one call or synchronisation.
+  Result<Answer> Post(const std::string& url, std::string_view body);
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+// One application call over the shared pool. Safe from any thread.
+Result<Answer> PostApplication(const std::string& url, std::string_view body, const Options& options);
+
+}  // namespace vesk::remote

@@ -1,0 +1,171 @@
+#include "remote/transfer.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vesk::remote::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kKeepAliveSeconds = 30;   // probes of an idle connection
+constexpr long kMaxIdleSeconds = 90;     // a pooled connection idle longer is closed
+constexpr const char* kUserAgent = "vesk-gateway";
+
+// What one call has seen so far, for the limits the xferinfo callback
+// enforces: curl's own connect time-out covers set-up and handshake together
+// and it has no notion of a stall.
+struct Call {
+  explicit Call(const Limits& l) : limits(l) {}
+
+  const Limits& limits;
+  Clock::time_point start = Clock::now();
+  Clock::time_point last_byte = start;
+  curl_socket_t socket = CURL_SOCKET_BAD;            // the last one opened for the call
+  std::optional<Clock::time_point> tcp_connected;  // when the handshake began
+  bool connected = false;                          // set up and TLS done; the request may go
+  curl_off_t sent = 0;
+  const char* why = nullptr;  // the limit that ended the call
+  Answer answer;
+};
+
+size_t OnBody(char* data, size_t size, size_t n, void* p) {
+  Call& call = *static_cast<Call*>(p);
+  call.last_byte = Clock::now();
+  call.answer.body.append(data, size * n);
+  return size * n;
+}
+
+// Keeps the last status line: an interim "100 Continue" is followed by the real one.
+size_t OnHeader(char* data, size_t size, size_t n, void* p) {
+  Call& call = *static_cast<Call*>(p);
+  call.last_byte = Clock::now();
+  std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/")) {
+    line.remove_prefix(std::min(line.find(' ') + 1, line.size()));
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    call.answer.status_line.assign(line);
+  }
+  return size * n;
+}
+
+int OnPrereq(void* p, char*, char*, int, int) {
+  Call& call = *static_cast<Call*>(p);
+  call.connected = true;
+  call.last_byte = Clock::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+curl_socket_t OnOpenSocket(void* p, curlsocktype, curl_sockaddr* address) {
+  Call& call = *static_cast<Call*>(p);
+  call.socket = ::socket(address->family, address->socktype, address->protocol);
+  return call.socket;
+}
+
+// curl tells when the whole connection is ready, not when TCP is: the peer's
+// address answers once it is.
+bool TcpConnected(curl_socket_t socket) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  return socket != CURL_SOCKET_BAD && getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+}
+
+int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  Call& call = *static_cast<Call*>(p);
+  const Clock::time_point now = Clock::now();
+  if (call.connected) {
+    if (ulnow != call.sent) {  // the request is still going out: not a stall
+      call.sent = ulnow;
+      call.last_byte = now;
+    }
+    if (now - call.last_byte > call.limits.stall) call.why = "no data received within the stall limit";
+    return call.why == nullptr ? 0 : 1;
+  }
+  if (!call.tcp_connected && TcpConnected(call.socket)) call.tcp_connected = now;
+  if (!call.tcp_connected) {
+    if (now - call.start > call.limits.connect) call.why = "connection set-up timeout";
+  } else if (now - *call.tcp_connected > call.limits.handshake) {
+    call.why = "TLS handshake timeout";
+  }
+  return call.why == nullptr ? 0 : 1;
+}
+
+struct SList {
+  curl_slist* list = nullptr;
+  ~SList() { curl_slist_free_all(list); }
+  void Add(const char* line) { list = curl_slist_append(list, line); }
+};
+
+}  // namespace
+
+void InitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Result<Answer> Perform(CURL* curl, CURLSH* share, Form form, const std::string& url, std::string_view body,
+                       const Options& options) {
+  Call call(options.limits);
+  char error[CURL_ERROR_SIZE] = {};
+  SList headers;
+  // curl would add a form content type and wait for "100 Continue".
+  headers.Add(form == Form::kReference ? "Content-Type: text/plain; charset=utf-8" : "Content-Type:");
+  headers.Add("Expect:");
+
+  curl_easy_reset(curl);
+  if (share != nullptr) curl_easy_setopt(curl, CURLOPT_SHARE, share);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  curl_easy_setopt(curl, CURLOPT_USERNAME, options.credentials.login.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, options.credentials.password.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file.c_str());
+  // curl's own limit is the backstop; the callback tells set-up from handshake.
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>((options.limits.connect + options.limits.handshake).count()));
+  curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &call);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &call);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &call);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &OnPrereq);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &call);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &call);
+  // Proxies: curl reads https_proxy, all_proxy and no_proxy by itself.
+
+  const CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) {
+    std::string why = call.why != nullptr ? call.why : error[0] != '\0' ? error : curl_easy_strerror(rc);
+    return Error::New("Post \"" + url + "\": " + why);
+  }
+  long status = 0;
+  long connects = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+  call.answer.status = static_cast<int>(status);
+  call.answer.fresh_connection = connects > 0;
+  return std::move(call.answer);
+}
+
+}  // namespace vesk::remote::detail

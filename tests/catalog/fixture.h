@@ -1,0 +1,128 @@
+// A catalog store of its own for each test and one sandbox for the suite,
+// with Settings pointing at the sandbox as the test endpoint would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/members.h"
+#include "config/params.h"
+#include "log/log.h"
+#include "repositories/fixture.h"
+#include "support/capture.h"
+#include "support/sandbox.h"
+
+namespace vesk::catalog::testing {
+
+using vesk::testing::Injection;
+using vesk::testing::ReceivedRequest;
+using vesk::testing::Sandbox;
+using vesk::testing::SandboxConfig;
+
+inline constexpr std::string_view kPassword = "catalog-test-pass";
+
+class CatalogFixture : public vesk::testing::StoreFixture {
+ protected:
+  static void SetUpTestSuite() {
+    SandboxConfig config;
+    config.login = "catalog-test-login";
+    config.password = std::string(kPassword);
+    config.sizes = {{"businessEntities", 250}, {"enterprises", 20}};
+    sandbox_ = new Sandbox(config);
+    setenv("SSL_CERT_FILE", sandbox_->ca_file().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete sandbox_;
+    sandbox_ = nullptr;
+  }
+  void SetUp() override {
+    StoreFixture::SetUp();
+    sandbox_->Reset();
+    config::Params& s = config::Settings();
+    static_cast<config::ServiceURLs&>(s) = config::ServiceURLs::On(sandbox_->base_url());
+    s.AuthLogin = sandbox_->login();
+    s.AuthPassword = sandbox_->password();
+    SetPageSize(100);
+  }
+
+  static void SetPageSize(int n) {
+    models::RunLevelSettings r;
+    r.CatalogCount = n;
+    config::Settings().RunLevel.S.Set(r);
+  }
+
+  template <class C>
+  std::shared_ptr<Usecase<C>> Make() {
+    return std::make_shared<Usecase<C>>(Repository<C>::New(db()).value());
+  }
+
+  static Sandbox& sandbox() { return *sandbox_; }
+
+  // The requests the sandbox received for one operation, in arrival order.
+  static std::vector<ReceivedRequest> RequestsFor(std::string_view operation) {
+    std::vector<ReceivedRequest> out;
+    for (ReceivedRequest& r : sandbox_->Requests()) {
+      if (r.body.find("<ws:" + std::string(operation) + ">") != std::string::npos) out.push_back(std::move(r));
+    }
+    return out;
+  }
+
+  static Sandbox* sandbox_;
+};
+
+inline Sandbox* CatalogFixture::sandbox_ = nullptr;
+
+// The text between <tag> and </tag> in a request body.
+inline std::string Between(const std::string& body, const std::string& tag) {
+  const auto start = body.find("<" + tag + ">");
+  if (start == std::string::npos) return "";
+  const auto from = start + tag.size() + 2;
+  return body.substr(from, body.find("</" + tag + ">", from) - from);
+}
+
+// Waits (up to 20 s) until done() holds.
+template <class F>
+bool WaitUntil(F done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// What the logger writes while it lives, at the given level. Read through a
+// handle of its own, so reading never moves the writers' position.
+class CapturedLog {
+ public:
+  explicit CapturedLog(log::Level level) : path_(dir_.File("log.txt")), saved_(log::GetLevel()) {
+    file_ = std::fopen(path_.c_str(), "w");
+    log::SetLevel(level);
+    log::SetOutput(file_, false);
+  }
+  ~CapturedLog() {
+    log::SetOutput(stderr, false);
+    log::SetLevel(saved_);
+    std::fclose(file_);
+  }
+  // Every line written so far (the logger flushes each one).
+  std::string Text() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  vesk::testing::TempDir dir_;
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  log::Level saved_;
+};
+
+}  // namespace vesk::catalog::testing
