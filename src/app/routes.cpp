@@ -1,0 +1,27 @@
+#include "app/routes.h"
+
+#include "application/delivery/http/application_handler.h"
+#include "config/params.h"
+#include "console/console_handler.h"
+#include "enums/delivery/http/enums_handler.h"
+#include "settings/delivery/http/settings_handler.h"
+
+namespace vesk::app {
+
+void RegisterRoutes(http::Server& server, const Usecases& u) {
+  application::NewApplicationHandler(server, u.application);
+  catalog::NewEnterpriseHandler(server, u.enterprise, u.background);
+  catalog::NewBusinessEntityHandler(server, u.business_entity, u.background);
+  catalog::NewCountryHandler(server, u.country, u.background);
+  catalog::NewUnitHandler(server, u.unit, u.background);
+  catalog::NewRegionHandler(server, u.region, u.background);
+  catalog::NewPurposeHandler(server, u.purpose, u.background);
+  enums::NewEnumsHandler(server, u.enums);
+  settings::NewSettingsHandler(server, u.settings);
+  console::NewConsoleHandler(server);
+  server.HandleWebSocket("/ws", LiveLogRoute(u.live_log, []() -> const std::string& {
+                           return config::Settings().AdminKey;
+                         }));
+}
+
+}  // namespace vesk::app
