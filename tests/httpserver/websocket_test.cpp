@@ -133,7 +133,9 @@ TEST(WebSocketTest, RefusedOrSilentClientIsClosedWithPolicyViolationAndSentNothi
     SCOPED_TRACE(c.first.value_or("<silent>"));
     WsClient client(running.port(), "/live");
     ASSERT_EQ(client.status(), 101);
-    if (c.first) ASSERT_TRUE(client.SendText(*c.first));
+    if (c.first) {
+      ASSERT_TRUE(client.SendText(*c.first));
+    }
     std::optional<testing::WsMessage> m = client.Read();
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->close);
