@@ -40,7 +40,7 @@ class Session {
     ws_.set_option(websocket::stream_base::timeout{kHandshakeLimit, kIdleLimit, true});
     ws_.read_message_max(kMaxClientMessageBytes);
     ws_.async_accept(upgrade, [this](error_code ec) {
-      if (ec) return;
+      if (ec) return ioc_.stop();
       first_.expires_after(route_.first_message_within);
       first_.async_wait([this](error_code e) {
         if (!e) Refuse();
@@ -76,7 +76,7 @@ class Session {
   // Nothing has been sent to a refused client but the close.
   void Refuse() {
     state_ = State::kClosing;
-    ws_.async_close(websocket::close_code::policy_error, [](error_code) {});
+    ws_.async_close(websocket::close_code::policy_error, [this](error_code) { ioc_.stop(); });
   }
 
   void Pump() {
@@ -97,10 +97,11 @@ class Session {
     });
   }
 
-  // The client is gone: nothing more is taken from the feed.
+  // The client is gone: nothing more is taken from the feed, and what is
+  // still pending (the stream's own timers among it) is dropped.
   void Finish() {
-    first_.cancel();
     feed_.reset();
+    ioc_.stop();
   }
 
   enum class State { kWaitingForFirst, kServing, kClosing };

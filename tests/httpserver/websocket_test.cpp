@@ -98,27 +98,30 @@ TEST(WebSocketTest, AcceptedClientReceivesTheFeedInOrder) {
   LiveServer s;
   s.outbox.Push("queued before the client came");
   Running running(s.server);
-  WsClient client(running.port(), "/live");
-  ASSERT_EQ(client.status(), 101);
-  ASSERT_TRUE(client.SendText("open sesame"));
-  std::optional<testing::WsMessage> m = client.Read();
-  ASSERT_TRUE(m);
-  EXPECT_FALSE(m->close);
-  EXPECT_EQ(m->text, "queued before the client came");
-  for (int i = 0; i < 500; ++i) s.outbox.Push("line " + std::to_string(i));
-  // Messages after the first one are not taken as anything.
-  ASSERT_TRUE(client.SendText("ignored"));
-  for (int i = 0; i < 500; ++i) {
+  {
+    WsClient client(running.port(), "/live");
+    ASSERT_EQ(client.status(), 101);
+    ASSERT_TRUE(client.SendText("open sesame"));
+    std::optional<testing::WsMessage> m = client.Read();
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->close);
+    EXPECT_EQ(m->text, "queued before the client came");
+    for (int i = 0; i < 500; ++i) s.outbox.Push("line " + std::to_string(i));
+    // Messages after the first one are not taken as anything.
+    ASSERT_TRUE(client.SendText("ignored"));
+    for (int i = 0; i < 500; ++i) {
+      m = client.Read();
+      ASSERT_TRUE(m) << i;
+      ASSERT_EQ(m->text, "line " + std::to_string(i));
+    }
+    EXPECT_EQ(s.outbox.first_messages, std::vector<std::string>{"open sesame"});
+    ASSERT_TRUE(client.SendClose(1000));
     m = client.Read();
-    ASSERT_TRUE(m) << i;
-    ASSERT_EQ(m->text, "line " + std::to_string(i));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->close);
+    EXPECT_TRUE(client.SeesEnd());
   }
-  EXPECT_EQ(s.outbox.first_messages, std::vector<std::string>{"open sesame"});
-  // A client that closes gives its feed up.
-  ASSERT_TRUE(client.SendClose(1000));
-  m = client.Read();
-  ASSERT_TRUE(m);
-  EXPECT_TRUE(m->close);
+  // A client that has closed gives its feed up.
   EXPECT_TRUE(s.outbox.WaitForFeeds(0));
 }
 
