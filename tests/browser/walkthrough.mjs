@@ -11,10 +11,10 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [gatewayBinary, sandboxBinary, outDir] = process.argv.slice(2);
+const [gatewayBinary, sandboxBinary, outDir] = process.argv.slice(2).map((p) => p && resolve(p));
 if (!outDir) {
   console.error('usage: node walkthrough.mjs <vesk-gateway> <vesk-sandbox> <output dir>');
   process.exit(2);
