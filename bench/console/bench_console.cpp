@@ -64,7 +64,7 @@ void FirstLoad(uint16_t port) {
 }
 
 struct Phase {
-  bool reader;
+  bool reader = false;
   std::vector<double> latencies_us;
   double seconds = 0;
   std::size_t logged = 0, received = 0, dropped = 0;
@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
   std::atomic<bool> stop{false};
   std::atomic<std::size_t> logged{0};
   std::thread logger(Logger, rate, std::cref(stop), std::ref(logged));
-  std::vector<Phase> phases = {{false}, {true}, {false}, {true}};
+  std::vector<Phase> phases(4);
+  for (std::size_t i = 0; i < phases.size(); ++i) phases[i].reader = i % 2 == 1;
   for (Phase& p : phases) RunPhase(running.port(), p, seconds, logged);
   stop = true;
   logger.join();
