@@ -21,6 +21,7 @@ trap cleanup EXIT
 "$build/vesk-sandbox" --dir "$work/sandbox" --port 0 --control-port 0 --size "businessEntities=$n" \
   >"$work/sandbox.out" 2>"$work/sandbox.log" &
 pids+=($!)
+sandbox_pid=$!
 for _ in $(seq 100); do grep -q '^vesk-sandbox ' "$work/sandbox.out" && break; sleep 0.1; done
 line=$(cat "$work/sandbox.out")
 https=$(sed -n 's/.* https=\([0-9]*\).*/\1/p' <<<"$line")
@@ -42,9 +43,11 @@ call -o /dev/null -H 'Content-Type: application/json' -X POST localhost:18892/se
     \"JournalStartDate\":\"2026-01-01\",\"VetInspectionResult\":\"UNSUPERVISED\"}"
 pid=$gw_pid  # the subshell and env exec the service in place
 anon() { awk '/RssAnon/ {print $2}' "/proc/$pid/status"; }
+cpu() { awk -v t="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15) / t}' "/proc/$1/stat"; }  # user + system seconds
 sleep 1
 idle_kb=$(anon)
 before=$(call localhost:18892/businessEntities/syncTime)
+gw_cpu0=$(cpu "$pid"); sb_cpu0=$(cpu "$sandbox_pid")
 start=$(date +%s.%N)
 call -o /dev/null localhost:18892/businessEntities/syncAll
 peak_kb=$idle_kb
@@ -54,6 +57,8 @@ while [ "$(call localhost:18892/businessEntities/syncTime)" = "$before" ]; do
   sleep 0.05
 done
 end=$(date +%s.%N)
+gw_cpu=$(awk -v a="$gw_cpu0" -v b="$(cpu "$pid")" 'BEGIN {print b - a}')
+sb_cpu=$(awk -v a="$sb_cpu0" -v b="$(cpu "$sandbox_pid")" 'BEGIN {print b - a}')
 stored=$(call localhost:18892/businessEntities | grep -o '"INN"' | wc -l)
 [ "$stored" -eq "$n" ] || { echo "stored $stored of $n records" >&2; exit 1; }
 parse=$(sed -n 's/^pugixml parse alone: \([0-9]*\).*/\1/p' "$work/parse.txt")
@@ -61,3 +66,5 @@ awk -v n="$n" -v s="$start" -v e="$end" -v p="$parse" 'BEGIN {
   r = n / (e - s); printf "end to end:          %.0f records/s (%.1f s); %.2f of the bare parse rate (goal >= 0.3)\n", r, e - s, r / p }'
 awk -v i="$idle_kb" -v p="$peak_kb" 'BEGIN {
   printf "private memory:      idle %.1f MiB, peak %.1f MiB, %.1f MiB above idle (goal <= 64)\n", i / 1024, p / 1024, (p - i) / 1024 }'
+awk -v w="$start" -v e="$end" -v g="$gw_cpu" -v s="$sb_cpu" 'BEGIN {
+  printf "where the time went: %.1f s wall; service CPU %.1f s, sandbox CPU %.1f s, the rest waiting (disk syncs, transfer)\n", e - w, g, s }'

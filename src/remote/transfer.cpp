@@ -2,9 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <optional>
 
