@@ -508,6 +508,7 @@ const liveLog = {
   filter: null,
   status: 'not connected',
   retry: null,
+  drawing: false,
 
   open() {
     if (this.socket || !adminKey()) return;
@@ -537,11 +538,16 @@ const liveLog = {
     const status = document.getElementById('log-status');
     if (status) status.textContent = text;
   },
-  add(line) {
+  // A message holds the lines that were waiting, a line break apart.
+  add(message) {
     // Lines written for a terminal carry colour codes.
-    this.lines.push(line.replace(/\x1b\[[0-9;]*m/g, ''));
+    this.lines.push(...message.replace(/\x1b\[[0-9;]*m/g, '').split('\n'));
     if (this.lines.length > LOG_LINES_KEPT) this.lines.splice(0, this.lines.length - LOG_LINES_KEPT);
-    this.render();
+    // One redraw per frame, however many messages came.
+    if (!this.drawing) {
+      this.drawing = true;
+      requestAnimationFrame(() => { this.drawing = false; this.render(); });
+    }
   },
   render() {
     const out = document.getElementById('log-lines');

@@ -1,10 +1,10 @@
-// bench-console [seconds per phase, default 5] [log lines per second, default 10000]
+// bench-console [seconds per phase, default 5] [log lines per second, default 10000] [rounds, default 3]
 //
 // 1. The console's first load: every file a browser fetches to show the page
 //    (the page, then what it names), its bytes, and the requests it took.
 // 2. The live log beside a GET /enums load, in one process: a logger writes
 //    info lines at the given rate throughout; phases without and with one
-//    live log reader alternate (two of each). Prints per phase the /enums
+//    live log reader alternate (a round is one of each). Prints per phase the /enums
 //    throughput and latency percentiles, and for the reader the lines it
 //    received and those it was told it lost.
 #include <algorithm>
@@ -49,7 +49,8 @@ void FirstLoad(uint16_t port) {
       std::printf("  %s: failed\n", queue[i].c_str());
       continue;
     }
-    std::printf("  %-28s 1 request  %7zu bytes  %s\n", queue[i].c_str(), r->body.size(), r->Header("Content-Type").c_str());
+    std::printf("  %-28s 1 request  %7zu bytes  %s\n", queue[i].c_str(), r->body.size(),
+                r->Header("Content-Type").c_str());
     total += r->body.size();
     if (i == 0) {
       const std::regex ref(R"re((?:src|href)="([^"#:/]+)")re");
@@ -104,10 +105,16 @@ void RunPhase(uint16_t port, Phase& phase, double seconds, const std::atomic<std
       while (!stop) {
         auto m = ws->Read(std::chrono::milliseconds(200));
         if (!m) continue;
-        if (m->text.starts_with("… ")) {
-          dropped += std::stoul(m->text.substr(4));
-        } else {
-          ++received;
+        // One message holds the lines that were waiting, a line break apart.
+        for (std::size_t start = 0; start <= m->text.size();) {
+          std::size_t end = std::min(m->text.find('\n', start), m->text.size());
+          std::string_view line(m->text.data() + start, end - start);
+          if (line.starts_with("… ")) {
+            dropped += std::stoul(std::string(line.substr(4)));
+          } else {
+            ++received;
+          }
+          start = end + 1;
         }
       }
     });
@@ -116,7 +123,8 @@ void RunPhase(uint16_t port, Phase& phase, double seconds, const std::atomic<std
   std::vector<std::vector<double>> lat(kLoadConnections);
   std::vector<std::thread> load;
   const Clock::time_point start = Clock::now();
-  const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const Clock::time_point end =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   const std::string request = RequestText("GET", "/enums", "Authorization: " + kKey + "\r\n");
   for (int i = 0; i < kLoadConnections; ++i) {
     load.emplace_back([&, i] {
@@ -147,6 +155,7 @@ void RunPhase(uint16_t port, Phase& phase, double seconds, const std::atomic<std
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::stod(argv[1]) : 5;
   const int rate = argc > 2 ? std::stoi(argv[2]) : 10000;
+  const int rounds = argc > 3 ? std::stoi(argv[3]) : 3;
   std::FILE* devnull = std::fopen("/dev/null", "w");
   log::SetOutput(devnull, false);
   app::InitLogHook();
@@ -166,7 +175,7 @@ int main(int argc, char** argv) {
   std::atomic<bool> stop{false};
   std::atomic<std::size_t> logged{0};
   std::thread logger(Logger, rate, std::cref(stop), std::ref(logged));
-  std::vector<Phase> phases(4);
+  std::vector<Phase> phases(2 * rounds);
   for (std::size_t i = 0; i < phases.size(); ++i) phases[i].reader = i % 2 == 1;
   for (Phase& p : phases) RunPhase(running.port(), p, seconds, logged);
   stop = true;
@@ -178,15 +187,15 @@ int main(int argc, char** argv) {
   for (Phase& p : phases) {
     const double r = p.latencies_us.size() / p.seconds;
     const double a = Percentile(p.latencies_us, 0.50), b = Percentile(p.latencies_us, 0.99);
-    std::printf("  %-14s %8.0f req/s  p50 %7.1f us  p99 %7.1f us  lines logged %6zu/s", p.reader ? "with reader" : "without reader",
-                r, a, b, static_cast<std::size_t>(p.logged / p.seconds));
+    std::printf("  %-14s %8.0f req/s  p50 %7.1f us  p99 %7.1f us  lines logged %6zu/s",
+                p.reader ? "with reader" : "without reader", r, a, b, static_cast<std::size_t>(p.logged / p.seconds));
     if (p.reader) std::printf("  reader: %zu received, %zu dropped", p.received, p.dropped);
     std::printf("\n");
-    rps[p.reader] += r / 2;
-    p50[p.reader] += a / 2;
-    p99[p.reader] += b / 2;
+    rps[p.reader] += r / rounds;
+    p50[p.reader] += a / rounds;
+    p99[p.reader] += b / rounds;
   }
-  std::printf("  mean: throughput with reader %.1f%% of without; p50 %+.1f%%, p99 %+.1f%% (goal: at most 10%% slower)\n",
+  std::printf("  mean: throughput with reader %.1f%% of without; p50 %+.1f%%, p99 %+.1f%% (goal: 10%% at most)\n",
               100 * rps[1] / rps[0], 100 * (p50[1] / p50[0] - 1), 100 * (p99[1] / p99[0] - 1));
   running.StopAndJoin();
   return 0;

@@ -21,12 +21,21 @@ void LogReader::OnReady(std::function<void()> ready) {
 }
 
 void LogReader::Take(std::vector<std::string>& out) {
-  std::lock_guard<std::mutex> lock(mu_);
-  for (std::string& line : lines_) out.push_back(std::move(line));
-  lines_.clear();
-  // Only a full buffer drops lines, so the notice follows the lines it kept.
-  if (dropped_ > 0) out.push_back("… " + std::to_string(dropped_) + " lines dropped");
-  dropped_ = 0;
+  std::string message;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (lines_.empty()) return;
+    std::size_t size = lines_.size();
+    for (const std::string& line : lines_) size += line.size();
+    message.reserve(size + 32);
+    for (const std::string& line : lines_) message.append(line).push_back('\n');
+    lines_.clear();
+    // Only a full buffer drops lines, so the notice follows the lines it kept.
+    if (dropped_ > 0) message.append("… ").append(std::to_string(dropped_)).append(" lines dropped\n");
+    dropped_ = 0;
+  }
+  message.pop_back();
+  out.push_back(std::move(message));
 }
 
 void LogReader::Offer(const std::string& line) {

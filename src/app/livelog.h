@@ -2,6 +2,9 @@
 // each to every connected reader. Each reader has a bounded buffer of its
 // own; a reader that falls behind loses the lines that find it full and is
 // told how many, so neither the logger nor the other readers ever wait for it.
+// The lines waiting for a reader go out together, as one message with a line
+// break between two lines, so a busy log costs one frame per wake-up rather
+// than one per line.
 #pragma once
 
 #include <cstddef>
@@ -25,13 +28,15 @@ class LogReader : public http::Feed {
  public:
   ~LogReader() override;
   void OnReady(std::function<void()> ready) override;
-  // The buffered lines, then "… N lines dropped" when lines were lost since
-  // the last call.
+  // One message: the buffered lines, then "… N lines dropped" when lines
+  // were lost since the last call, joined by line breaks. Nothing when no
+  // line is waiting.
   void Take(std::vector<std::string>& out) override;
 
  private:
   friend class LogBroadcaster;
-  LogReader(std::shared_ptr<LogBroadcaster> owner, std::size_t capacity) : owner_(std::move(owner)), capacity_(capacity) {}
+  LogReader(std::shared_ptr<LogBroadcaster> owner, std::size_t capacity)
+      : owner_(std::move(owner)), capacity_(capacity) {}
   void Offer(const std::string& line);  // under owner_->mu_
 
   const std::shared_ptr<LogBroadcaster> owner_;

@@ -19,6 +19,20 @@ using http::testing::WsClient;
 
 const std::string kKey = "live-key";
 
+// The lines of the messages a reader handed out.
+std::vector<std::string> Lines(const std::vector<std::string>& messages) {
+  std::vector<std::string> lines;
+  for (const std::string& m : messages) {
+    for (std::size_t start = 0;;) {
+      std::size_t end = m.find('\n', start);
+      lines.push_back(m.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return lines;
+}
+
 // Collects what a reader hands out, as the WebSocket session would take it.
 struct Collector {
   std::unique_ptr<LogReader> reader;
@@ -35,15 +49,15 @@ struct Collector {
   }
   // Takes until `n` lines (drop notices included) have come.
   std::vector<std::string> TakeUntil(std::size_t n) {
-    std::vector<std::string> out;
-    while (out.size() < n) {
+    std::vector<std::string> messages;
+    while (Lines(messages).size() < n) {
       std::unique_lock lock(mu);
       if (!ready.wait_for(lock, 10s, [this] { return signalled; })) break;
       signalled = false;
       lock.unlock();
-      reader->Take(out);
+      reader->Take(messages);
     }
-    return out;
+    return Lines(messages);
   }
 };
 
@@ -77,7 +91,10 @@ TEST(LogBroadcaster, AFullReaderLosesTheNewestLinesAndIsToldHowMany) {
   b->NewReader();
   std::vector<std::string> got;
   slow.reader->Take(got);
-  EXPECT_EQ(got, (std::vector<std::string>{"0", "1", "2", "3", "… 6 lines dropped"}));
+  EXPECT_EQ(got, std::vector<std::string>{"0\n1\n2\n3\n… 6 lines dropped"});
+  got.clear();
+  slow.reader->Take(got);  // nothing waits
+  EXPECT_TRUE(got.empty());
   Log(*queue, 10, 11);
   EXPECT_EQ(slow.TakeUntil(1), std::vector<std::string>{"10"});
 }
@@ -117,7 +134,7 @@ TEST(LiveLogRoute, TheKeyOpensTheLogAndAnythingElseIsClosed) {
       ASSERT_LT(attempt, 100);
       live.queue->TryPush("hello " + std::to_string(attempt));
       auto m = c->Read(200ms);
-      if (m && m->text.starts_with("hello ")) break;
+      if (m && m->text.find("hello ") != std::string::npos) break;
     }
   }
 }
@@ -127,15 +144,20 @@ TEST(LiveLogRoute, TheKeyOpensTheLogAndAnythingElseIsClosed) {
 struct Tally {
   std::size_t received = 0;
   std::size_t dropped = 0;
-  bool Add(const std::string& text) {
-    if (text.starts_with("… ")) {
-      std::size_t n = 0;
-      std::from_chars(text.data() + 4, text.data() + text.size(), n);
-      dropped += n;
-      return true;
+  // False on a line that is neither.
+  bool Add(const std::string& message) {
+    for (const std::string& line : Lines({message})) {
+      if (line.starts_with("… ")) {
+        std::size_t n = 0;
+        std::from_chars(line.data() + 4, line.data() + line.size(), n);
+        dropped += n;
+      } else if (line.starts_with("line ")) {
+        ++received;
+      } else if (line != "marker") {
+        return false;
+      }
     }
-    ++received;
-    return text.starts_with("line ");
+    return true;
   }
 };
 
@@ -152,7 +174,7 @@ TEST(LiveLogRoute, AReaderThatStopsReadingHoldsUpNeitherTheLogNorRequestsNorOthe
     ASSERT_LT(attempt, 100);
     live.queue->TryPush("marker");
     auto m = reading.Read(200ms);
-    if (m && m->text == "marker") break;
+    if (m && m->text.find("marker") != std::string::npos) break;
   }
   while (reading.Read(300ms)) {
   }
@@ -182,7 +204,6 @@ TEST(LiveLogRoute, AReaderThatStopsReadingHoldsUpNeitherTheLogNorRequestsNorOthe
   while (slow.received + slow.dropped < offered) {
     auto m = stalled.Read();
     ASSERT_TRUE(m) << slow.received << " + " << slow.dropped << " of " << offered;
-    if (m->text == "marker") continue;
     ASSERT_TRUE(slow.Add(m->text)) << m->text;
   }
   EXPECT_EQ(slow.received + slow.dropped, offered);

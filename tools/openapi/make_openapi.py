@@ -215,8 +215,9 @@ def console():
         "/console/{file}": static("A file of the console (this description among them), served without the key",
                                   {**file_answers, "403": {"$ref": "#/components/responses/Forbidden"}}, ["file"]),
         "/ws": {"get": {
-            "summary": "The live log over WebSocket: send the admin key as the first message, then receive every "
-                       "info-level log line as a text message. A wrong key, or none within 10 s, is closed with "
+            "summary": "The live log over WebSocket: send the admin key as the first message, then receive the "
+                       "info-level log lines as text messages, each holding the lines logged since the one before, "
+                       "a line break apart. A wrong key, or none within 10 s, is closed with "
                        "1008 (policy violation) and sent nothing. A reader that falls behind receives "
                        "\"… N lines dropped\" in place of the lines it lost.",
             "security": [], "tags": ["Live log"],
