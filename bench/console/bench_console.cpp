@@ -7,6 +7,8 @@
 //    live log reader alternate (a round is one of each). Prints per phase the /enums
 //    throughput and latency percentiles, and for the reader the lines it
 //    received and those it was told it lost.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -68,6 +70,8 @@ struct Phase {
   bool reader = false;
   std::vector<double> latencies_us;
   double seconds = 0;
+  double cpu_seconds = 0;  // of the whole process, load clients included
+  int connections = kLoadConnections;  // 0: the log alone
   std::size_t logged = 0, received = 0, dropped = 0;
 };
 
@@ -76,6 +80,13 @@ double Percentile(std::vector<double>& v, double p) {
   std::size_t k = static_cast<std::size_t>(p * (v.size() - 1));
   std::nth_element(v.begin(), v.begin() + k, v.end());
   return v[k];
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
 }
 
 // Logs `rate` info lines a second in steps of 1 ms until stopped.
@@ -120,13 +131,14 @@ void RunPhase(uint16_t port, Phase& phase, double seconds, const std::atomic<std
     });
   }
   const std::size_t logged_before = logged;
+  const double cpu_before = CpuSeconds();
   std::vector<std::vector<double>> lat(kLoadConnections);
   std::vector<std::thread> load;
   const Clock::time_point start = Clock::now();
   const Clock::time_point end =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   const std::string request = RequestText("GET", "/enums", "Authorization: " + kKey + "\r\n");
-  for (int i = 0; i < kLoadConnections; ++i) {
+  for (int i = 0; i < phase.connections; ++i) {
     load.emplace_back([&, i] {
       Client c(port);
       while (Clock::now() < end) {
@@ -137,8 +149,10 @@ void RunPhase(uint16_t port, Phase& phase, double seconds, const std::atomic<std
       }
     });
   }
+  if (phase.connections == 0) std::this_thread::sleep_until(end);
   for (auto& t : load) t.join();
   phase.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  phase.cpu_seconds = CpuSeconds() - cpu_before;
   phase.logged = logged - logged_before;
   for (auto& l : lat) phase.latencies_us.insert(phase.latencies_us.end(), l.begin(), l.end());
   if (phase.reader) {
@@ -175,28 +189,44 @@ int main(int argc, char** argv) {
   std::atomic<bool> stop{false};
   std::atomic<std::size_t> logged{0};
   std::thread logger(Logger, rate, std::cref(stop), std::ref(logged));
+  // The log alone first, without and with the reader: what the reader
+  // itself costs, apart from any load.
+  Phase quiet[2];
+  for (int reader = 0; reader < 2; ++reader) {
+    quiet[reader].reader = reader == 1;
+    quiet[reader].connections = 0;
+    RunPhase(running.port(), quiet[reader], seconds, logged);
+  }
   std::vector<Phase> phases(2 * rounds);
   for (std::size_t i = 0; i < phases.size(); ++i) phases[i].reader = i % 2 == 1;
   for (Phase& p : phases) RunPhase(running.port(), p, seconds, logged);
   stop = true;
   logger.join();
 
+  std::printf("\nthe log alone, %d info lines/s: CPU %.1f%% of a core without a reader, %.1f%% with one "
+              "(%zu lines received, %zu dropped)\n",
+              rate, 100 * quiet[0].cpu_seconds / quiet[0].seconds, 100 * quiet[1].cpu_seconds / quiet[1].seconds,
+              quiet[1].received, quiet[1].dropped);
   std::printf("\nGET /enums over %d keep-alive connections, %.0f s per phase, %d info lines/s logged throughout:\n",
               kLoadConnections, seconds, rate);
-  double rps[2] = {0, 0}, p50[2] = {0, 0}, p99[2] = {0, 0};
+  double rps[2] = {0, 0}, p50[2] = {0, 0}, p99[2] = {0, 0}, cpu_per_request[2] = {0, 0};
   for (Phase& p : phases) {
     const double r = p.latencies_us.size() / p.seconds;
     const double a = Percentile(p.latencies_us, 0.50), b = Percentile(p.latencies_us, 0.99);
-    std::printf("  %-14s %8.0f req/s  p50 %7.1f us  p99 %7.1f us  lines logged %6zu/s",
-                p.reader ? "with reader" : "without reader", r, a, b, static_cast<std::size_t>(p.logged / p.seconds));
+    const double cpu = 1e6 * p.cpu_seconds / p.latencies_us.size();
+    std::printf("  %-14s %8.0f req/s  p50 %6.1f us  p99 %6.1f us  CPU %5.1f us/req  lines logged %6zu/s",
+                p.reader ? "with reader" : "without reader", r, a, b, cpu, static_cast<std::size_t>(p.logged / p.seconds));
     if (p.reader) std::printf("  reader: %zu received, %zu dropped", p.received, p.dropped);
     std::printf("\n");
     rps[p.reader] += r / rounds;
+    cpu_per_request[p.reader] += cpu / rounds;
     p50[p.reader] += a / rounds;
     p99[p.reader] += b / rounds;
   }
-  std::printf("  mean: throughput with reader %.1f%% of without; p50 %+.1f%%, p99 %+.1f%% (goal: 10%% at most)\n",
-              100 * rps[1] / rps[0], 100 * (p50[1] / p50[0] - 1), 100 * (p99[1] / p99[0] - 1));
+  std::printf("  mean: throughput with reader %.1f%% of without; p50 %+.1f%%, p99 %+.1f%%; CPU per request %+.1f%% "
+              "(goal: 10%% at most)\n",
+              100 * rps[1] / rps[0], 100 * (p50[1] / p50[0] - 1), 100 * (p99[1] / p99[0] - 1),
+              100 * (cpu_per_request[1] / cpu_per_request[0] - 1));
   running.StopAndJoin();
   return 0;
 }

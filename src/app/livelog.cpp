@@ -9,6 +9,11 @@ namespace {
 
 // A live log client that has not sent the key by then is closed.
 constexpr std::chrono::seconds kKeyWithin{10};
+// After handing lines out, the broadcaster lets the lines logged meanwhile
+// gather in the queue, so a busy log wakes it, and each reader, at most a
+// hundred times a second. The queue's 1000 lines hold 10 ms of a log of
+// 100,000 lines a second.
+constexpr std::chrono::milliseconds kGather{10};
 
 }  // namespace
 
@@ -75,13 +80,18 @@ void LogBroadcaster::Leave(LogReader* reader) {
 void LogBroadcaster::Run() {
   std::deque<std::string> batch;
   while (queue_->PopAll(batch)) {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (std::string& line : batch) {
-      for (LogReader* r : readers_) r->Offer(line);
-      if (limits_.history_lines == 0) continue;
-      if (history_.size() == limits_.history_lines) history_.pop_front();
-      history_.push_back(std::move(line));
-    }
+    Hand(batch);
+    std::this_thread::sleep_for(kGather);
+  }
+}
+
+void LogBroadcaster::Hand(std::deque<std::string>& batch) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (std::string& line : batch) {
+    for (LogReader* r : readers_) r->Offer(line);
+    if (limits_.history_lines == 0) continue;
+    if (history_.size() == limits_.history_lines) history_.pop_front();
+    history_.push_back(std::move(line));
   }
 }
 

@@ -68,6 +68,8 @@ class LogBroadcaster : public std::enable_shared_from_this<LogBroadcaster> {
   friend class LogReader;
   LogBroadcaster(std::shared_ptr<LogQueue> queue, Limits limits) : queue_(std::move(queue)), limits_(limits) {}
   void Run();
+  // Offers each line to every reader and keeps it in the history.
+  void Hand(std::deque<std::string>& batch);
   void Leave(LogReader* reader);
 
   const std::shared_ptr<LogQueue> queue_;
