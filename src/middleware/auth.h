@@ -15,7 +15,7 @@ struct GoMiddleware {
   std::function<const std::string&()> admin_key;
   // Paths that GET and HEAD may fetch without the key: the console's static
   // files, which hold no data and no secret.
-  std::set<std::string, std::less<>> public_paths;
+  std::set<std::string, std::less<>> public_paths = {};
 
   // Lets a request through when its first "Authorization" value equals the
   // admin key byte for byte, when its path is exactly "/ws" (the live log
