@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/repository/application_repository.h"
@@ -124,14 +125,18 @@ int main(int argc, char** argv) {
 
   // Use cases.
   auto enums_usecase = std::make_shared<enums::enumsUsecase>();
-  auto application_usecase = std::make_shared<application::applicationUsecase>(
-      application_repo, []() -> const std::string& { return config::Settings().ApiKey; });
   auto enterprise_usecase = std::make_shared<catalog::EnterpriseUsecase>(enterprise_repo);
   auto businessentity_usecase = std::make_shared<catalog::BusinessEntityUsecase>(businessentity_repo);
   auto country_usecase = std::make_shared<catalog::CountryUsecase>(country_repo);
   auto unit_usecase = std::make_shared<catalog::UnitUsecase>(unit_repo);
   auto region_usecase = std::make_shared<catalog::RegionUsecase>(region_repo);
   auto purpose_usecase = std::make_shared<catalog::PurposeUsecase>(purpose_repo);
+  auto mybusinessentity_usecase = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(
+      mybusinessentity_repo, enterprise_repo, vetdocument_repo, stockentry_repo, enterprise_usecase);
+  auto application_usecase = std::make_shared<application::applicationUsecase>(
+      application::Parts{application_repo, vetdocument_repo, stockentry_repo, mybusinessentity_repo,
+                         mybusinessentity_usecase, enterprise_usecase, &vesk_db},
+      []() -> const std::string& { return config::Settings().ApiKey; });
   auto settings_usecase = std::make_shared<settings::SettingsUsecase>(settings_repo, settings.RunLevel.S);
 
   settings_usecase->SetDefaultsIfNotExists();
@@ -145,12 +150,18 @@ int main(int argc, char** argv) {
                                .unit = unit_usecase,
                                .region = region_usecase,
                                .purpose = purpose_usecase,
+                               .my_business_entity = mybusinessentity_usecase,
                                .enums = enums_usecase,
                                .settings = settings_usecase,
                                .background = Tasks::New(),
                                .live_log = app::LogBroadcaster::Start(app::WSLogChan(), {})});
 
-  // The own business entity is refreshed here, before the catalogs.
+  // The two workers run until the process ends; they may already work while
+  // the own business entity and the catalogs are refreshed below.
+  std::thread([application_usecase] { application_usecase->OutgoingApplicationWorker(); }).detach();
+  std::thread([application_usecase] { application_usecase->AcceptedApplicationWorker(); }).detach();
+
+  if (Error err = mybusinessentity_usecase->CheckActivityLocationList(settings.IssuerID)) log::Error(err.Text());
 
   // Units and purposes are kept no older than a calendar month.
   catalog::EnsureFresh(*unit_usecase, {.outdated = "units catalog outdated, syncing....",

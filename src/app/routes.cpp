@@ -4,6 +4,7 @@
 #include "config/params.h"
 #include "console/console_handler.h"
 #include "enums/delivery/http/enums_handler.h"
+#include "myBusinessEntity/delivery/http/myBusinessEntity_handler.h"
 #include "settings/delivery/http/settings_handler.h"
 
 namespace vesk::app {
@@ -16,6 +17,7 @@ void RegisterRoutes(http::Server& server, const Usecases& u) {
   catalog::NewUnitHandler(server, u.unit, u.background);
   catalog::NewRegionHandler(server, u.region, u.background);
   catalog::NewPurposeHandler(server, u.purpose, u.background);
+  myBusinessEntity::NewMyBusinessEntityHandler(server, u.my_business_entity);
   enums::NewEnumsHandler(server, u.enums);
   settings::NewSettingsHandler(server, u.settings);
   console::NewConsoleHandler(server);

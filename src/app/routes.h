@@ -11,6 +11,7 @@
 #include "catalog/members.h"
 #include "enums/usecase/enums_usecase.h"
 #include "httpserver/server.h"
+#include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
 #include "settings/usecase/settings_usecase.h"
 
 namespace vesk::app {
@@ -23,6 +24,7 @@ struct Usecases {
   std::shared_ptr<catalog::UnitUsecase> unit;
   std::shared_ptr<catalog::RegionUsecase> region;
   std::shared_ptr<catalog::PurposeUsecase> purpose;
+  std::shared_ptr<myBusinessEntity::MyBusinessEntityUsecase> my_business_entity;
   std::shared_ptr<const enums::Usecase> enums;
   std::shared_ptr<settings::Usecase> settings;
   std::shared_ptr<Tasks> background;  // where the catalog synchronisations run

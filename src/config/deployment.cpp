@@ -1,6 +1,7 @@
 #include "config/deployment.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vesk::config {
@@ -45,18 +46,21 @@ Error Read(const char* name, std::string& value, bool (*valid)(std::string_view)
   return Error();
 }
 
-Error ReadLimit(const char* name, std::optional<std::uint64_t>& value) {
+Error ReadNumber(const char* name, std::optional<std::uint64_t>& value, std::uint64_t most) {
   const char* v = std::getenv(name);
   if (v == nullptr) return Error();
   std::string_view text(v);
   std::uint64_t n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n == 0) {
-    return Error::New(std::string(name) + "=\"" + v + "\" is not a whole number of at least 1");
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n == 0 || n > most) {
+    std::string range = most == UINT64_MAX ? "" : " and at most " + std::to_string(most);
+    return Error::New(std::string(name) + "=\"" + v + "\" is not a whole number of at least 1" + range);
   }
   value = n;
   return Error();
 }
+
+Error ReadLimit(const char* name, std::optional<std::uint64_t>& value) { return ReadNumber(name, value, UINT64_MAX); }
 
 }  // namespace
 
@@ -68,6 +72,9 @@ Result<Deployment> DeploymentFromEnv() {
   if (Error e = Read("VESK_SCHEMA_HOST", d.schema_host, HostChars, "a host name")) return e;
   if (Error e = ReadLimit("VESK_MAX_BODY_BYTES_IN_FLIGHT", d.max_body_bytes_in_flight)) return e;
   if (Error e = ReadLimit("VESK_MAX_CONNECTIONS", d.max_connections)) return e;
+  std::optional<std::uint64_t> page;
+  if (Error e = ReadNumber("VESK_ENTERPRISE_SERVICE_COUNT", page, kLargestEnterprisePage)) return e;
+  if (page) d.enterprise_service_count = static_cast<int>(*page);
   return d;
 }
 

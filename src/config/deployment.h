@@ -1,6 +1,6 @@
 // Deployment values read from the environment: the production and test
-// endpoints, the host of the schema namespace URIs and the HTTP server's
-// limits.
+// endpoints, the host of the schema namespace URIs, the HTTP server's limits
+// and the page size of the activity-location list.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,16 @@ struct Deployment {
   // Unset: the HTTP server's own defaults.
   std::optional<std::uint64_t> max_body_bytes_in_flight;  // VESK_MAX_BODY_BYTES_IN_FLIGHT
   std::optional<std::uint64_t> max_connections;           // VESK_MAX_CONNECTIONS
+  int enterprise_service_count = 100;                     // VESK_ENTERPRISE_SERVICE_COUNT
 };
 
-// Reads the five variables (defaults where unset). An endpoint that is not an
+// The largest page of the activity-location list a deployment may ask for.
+inline constexpr std::uint64_t kLargestEnterprisePage = 1000;
+
+// Reads the six variables (defaults where unset). An endpoint that is not an
 // https URL of scheme, host and optional port, a schema host that is not a
-// plain host name, or a limit that is not a whole number of at least 1, is an
-// error naming the variable.
+// plain host name, a limit that is not a whole number of at least 1, or a page
+// size outside 1 to kLargestEnterprisePage, is an error naming the variable.
 Result<Deployment> DeploymentFromEnv();
 
 // The deployment in force: read once from the environment on first use; a

@@ -77,6 +77,7 @@ using OwnBusinessEntity = std::optional<models::MyBusinessEntity>;
   X(std::vector<models::Application>)                 \
   X(std::vector<models::VetDocument>)                 \
   X(std::vector<models::StockEntry>)                  \
+  X(std::vector<models::Enterprise>)                  \
   X(Enterprises)                                      \
   X(MyEnterprises)                                    \
   X(OwnBusinessEntity)

@@ -6,6 +6,7 @@
 
 #include "json/json.h"
 #include "sandbox/demo.h"
+#include "sandbox/documents.h"
 #include "sandbox/generate.h"
 #include "sandbox/history.h"
 #include "sandbox/identity.h"
@@ -118,6 +119,10 @@ HttpReply Control::Handle(const HttpRequest& request) {
     state_.journal().Clear();
     return Json(200, "{}");
   }
+  if (path == "/applications" && method == "GET") return Json(200, state_.desk().StatusJson());
+  if (path == "/applications/settings" && method == "POST") return ApplicationSettings(request);
+  if (path == "/applications/reject" && method == "POST") return PlanOutcome(request, true);
+  if (path == "/applications/miscount" && method == "POST") return PlanOutcome(request, false);
   if (path == "/reset" && method == "POST") {
     state_.Reset();
     return Json(200, "{}");
@@ -214,6 +219,50 @@ HttpReply Control::AddEdit(const HttpRequest& request, bool deletion) {
   });
   if (err) return Refused(404, err.Text());
   return Json(200, reply);
+}
+
+HttpReply Control::ApplicationSettings(const HttpRequest& request) {
+  Result<bj::object> parsed = ParseObject(request.body);
+  if (!parsed.ok()) return Refused(400, parsed.error().Text());
+  const bj::object& o = *parsed;
+  Result<std::optional<int64_t>> polls = IntField(o, "inProcessPolls", 0, 1000);
+  Result<std::optional<int64_t>> documents =
+      IntField(o, "documents", 0, static_cast<int64_t>(kMaxRecordsPerEnterprise));
+  Result<std::optional<int64_t>> stock = IntField(o, "stockEntries", 0, static_cast<int64_t>(kMaxRecordsPerEnterprise));
+  Result<std::optional<std::string>> enterprise = StringField(o, "enterprise");
+  for (const Error* e : {&polls.error(), &documents.error(), &stock.error(), &enterprise.error()}) {
+    if (*e) return Refused(400, e->Text());
+  }
+  if (*polls) state_.desk().SetInProcessPolls(static_cast<int>(**polls));
+  auto count = [](const std::optional<int64_t>& v) {
+    return v ? std::optional<uint64_t>(static_cast<uint64_t>(*v)) : std::nullopt;
+  };
+  state_.desk().SetTotals(*enterprise, count(*documents), count(*stock));
+  return Json(200, state_.desk().StatusJson());
+}
+
+HttpReply Control::PlanOutcome(const HttpRequest& request, bool reject) {
+  Result<bj::object> parsed = ParseObject(request.body);
+  if (!parsed.ok()) return Refused(400, parsed.error().Text());
+  const bj::object& o = *parsed;
+  Result<std::optional<std::string>> kind = StringField(o, "operation");
+  if (!kind.ok() || !*kind || !IsApplicationKind(**kind)) {
+    return Refused(400, "operation is one of getVetDocumentListRequest, getStockEntryListRequest, "
+                        "processIncomingConsignmentRequest, resolveDiscrepancyRequest");
+  }
+  Result<std::optional<int64_t>> times = IntField(o, "times", 0, INT32_MAX);
+  if (!times.ok()) return Refused(400, times.error().Text());
+  const int n = static_cast<int>(times->value_or(1));
+  if (!reject) {
+    state_.desk().MiscountNext(**kind, n);
+    return Json(200, "{}");
+  }
+  Result<std::optional<std::string>> code = StringField(o, "code");
+  Result<std::optional<std::string>> error = StringField(o, "error");
+  if (!code.ok() || !error.ok()) return Refused(400, "code and error are strings");
+  state_.desk().RejectNext(**kind, n,
+                           Rejection{code->value_or("APLM0005"), error->value_or("Заявка отклонена")});
+  return Json(200, "{}");
 }
 
 HttpReply Control::Requests() const {

@@ -19,7 +19,16 @@
 //   GET    /requests        the requests the service side received, newest last:
 //                           [{"method":...,"target":...,"headers":[[name,value],...],"body":...}]
 //   DELETE /requests        forgets them
-//   POST   /reset           back to the start: sizes, no edits, no rules, no requests
+//   GET    /applications    the application desk: {"inProcessPolls":1,"documents":250,"stockEntries":120,
+//                           "applications":<submitted so far>}
+//   POST   /applications/settings  {"inProcessPolls":n,"documents":n,"stockEntries":n,"enterprise":"guid"}
+//                           (each optional): "IN_PROCESS" answers before a result, and the records of
+//                           every enterprise's lists (of the one enterprise when "enterprise" is given)
+//   POST   /applications/reject    {"operation":"getVetDocumentListRequest","times":1,"code":"...","error":"..."}:
+//                           the next applications of that data operation are rejected with this error
+//   POST   /applications/miscount  {"operation":"...","times":1}: their list pages carry a count one higher
+//                           than their records
+//   POST   /reset           back to the start: sizes, no edits, no rules, no requests, no applications
 //
 // Refused requests are answered 400 (404 for an unknown route or record)
 // with {"error":"..."}.
@@ -41,6 +50,8 @@ class Control {
   HttpReply AddRule(const HttpRequest& request);
   HttpReply AddEdit(const HttpRequest& request, bool deletion);
   HttpReply Requests() const;
+  HttpReply ApplicationSettings(const HttpRequest& request);
+  HttpReply PlanOutcome(const HttpRequest& request, bool reject);
 
   State& state_;
 };

@@ -11,7 +11,21 @@
 namespace vesk::sandbox {
 
 // Objects outside the six catalogs that addresses and records refer to.
-enum class Place : uint8_t { kDistrict, kLocality, kSubLocality, kStreet, kIncorporationForm };
+enum class Place : uint8_t {
+  kDistrict,
+  kLocality,
+  kSubLocality,
+  kStreet,
+  kIncorporationForm,
+  kVetDocument,  // the documents and stock entries of the application results
+  kStockEntry,
+  kProduct,
+  kSubProduct,
+  kProductItem,
+  kPacking,
+  kRoutePoint,
+  kApplication,
+};
 
 std::string RecordGuid(const Dataset& d, Catalog c, uint64_t index);
 std::string RecordUuid(const Dataset& d, Catalog c, uint64_t index, uint32_t version);

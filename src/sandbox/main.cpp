@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   State state(std::move(initial));
   Operations operations;
   AddReferenceOperations(operations);
+  AddApplicationOperations(operations);
   Service service(state, Credentials{o->login, o->password, o->api_key}, std::move(operations));
   Control control(state);
 

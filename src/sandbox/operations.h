@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "sandbox/dataset.h"
+#include "sandbox/desk.h"
 #include "sandbox/readahead.h"
 #include "sandbox/soap.h"
 
@@ -22,6 +23,7 @@ struct Call {
   const SoapRequest& request;
   std::string_view api_key;  // the key application requests must carry
   ReadAhead& ahead;
+  Desk& desk;  // the submitted applications
 };
 
 using Operation = std::function<SoapReply(const Call&)>;
@@ -46,5 +48,9 @@ SoapReply FaultReply(std::string_view code, std::string_view text);
 // The full list, changes list and by-GUID operations of the six catalogs,
 // and the activity-location list of a business entity.
 void AddReferenceOperations(Operations& ops);
+
+// Submission of an application and polling for its result, on the
+// application management service.
+void AddApplicationOperations(Operations& ops);
 
 }  // namespace vesk::sandbox

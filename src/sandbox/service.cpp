@@ -93,7 +93,7 @@ HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap) {
   const SoapRequest& call = **soap;
   const Operation* op = operations_.Find(request.Path(), call.operation());
   if (op == nullptr) return Soap(FaultReply("Client", "Unknown operation " + std::string(call.operation())));
-  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_}));
+  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk()}));
 }
 
 }  // namespace vesk::sandbox

@@ -46,22 +46,37 @@ Result<std::shared_ptr<const SoapRequest>> SoapRequest::Parse(std::string_view b
   return std::shared_ptr<const SoapRequest>(std::move(r));
 }
 
-std::optional<std::string_view> SoapRequest::Text(std::string_view path) const {
-  pugi::xml_node n = *op_;
+namespace {
+
+pugi::xml_node At(pugi::xml_node n, std::string_view path) {
   while (n && !path.empty()) {
     const auto step = path.find('>');
     n = Child(n, path.substr(0, step));
     path = step == std::string_view::npos ? std::string_view{} : path.substr(step + 1);
   }
+  return n;
+}
+
+}  // namespace
+
+std::optional<std::string_view> SoapRequest::Text(std::string_view path) const {
+  const pugi::xml_node n = At(*op_, path);
   if (!n) return std::nullopt;
   return Trim(n.child_value());
 }
 
-Result<ListOptions> ReadListOptions(const SoapRequest& r) {
+std::optional<std::string_view> SoapRequest::FirstChild(std::string_view path) const {
+  const pugi::xml_node n = At(*op_, path).find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; });
+  if (!n) return std::nullopt;
+  return Local(n.name());
+}
+
+Result<ListOptions> ReadListOptions(const SoapRequest& r, std::string_view under) {
   constexpr uint64_t kLargest = INT32_MAX;  // the service's integers
   ListOptions o{kDefaultCount, 0};
   for (auto [name, value] : {std::pair{"count", &o.count}, std::pair{"offset", &o.offset}}) {
-    const std::optional<std::string_view> text = r.Text(std::string("listOptions>") + name);
+    const std::string prefix = under.empty() ? std::string() : std::string(under) + ">";
+    const std::optional<std::string_view> text = r.Text(prefix + "listOptions>" + name);
     if (!text) continue;
     uint64_t v = 0;
     const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);

@@ -28,6 +28,9 @@ class SoapRequest {
   // The text of the element at `path` (local names joined by ">") below the
   // operation element, white space around it removed; nullopt when absent.
   std::optional<std::string_view> Text(std::string_view path) const;
+  // The local name of the first element below the element at `path`;
+  // nullopt when there is none.
+  std::optional<std::string_view> FirstChild(std::string_view path) const;
 
  private:
   SoapRequest();
@@ -43,6 +46,8 @@ struct ListOptions {
 };
 inline constexpr uint64_t kDefaultCount = 1000;  // also the largest page
 // Fails with a text for a fault when a value is not a non-negative number.
-Result<ListOptions> ReadListOptions(const SoapRequest& r);
+// `under` is the path of the element holding the list options ("" for the
+// operation element itself).
+Result<ListOptions> ReadListOptions(const SoapRequest& r, std::string_view under = "");
 
 }  // namespace vesk::sandbox

@@ -21,6 +21,7 @@ void State::Reset() {
   }
   rules_.Clear();
   journal_.Clear();
+  desk_.Reset();
 }
 
 }  // namespace vesk::sandbox

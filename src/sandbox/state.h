@@ -1,6 +1,6 @@
 // Everything the sandbox's two sides share while it runs: the dataset
-// served (replaced as a whole on every change), the injected rules and the
-// journal of received requests.
+// served (replaced as a whole on every change), the injected rules, the
+// journal of received requests and the desk of submitted applications.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "sandbox/dataset.h"
+#include "sandbox/desk.h"
 #include "sandbox/journal.h"
 #include "sandbox/rules.h"
 
@@ -33,11 +34,13 @@ class State {
     return Error();
   }
 
-  // Back to the start: the initial dataset, no rules, no requests.
+  // Back to the start: the initial dataset, no rules, no requests, no
+  // applications and the desk's settings as started.
   void Reset();
 
   Rules& rules() { return rules_; }
   Journal& journal() { return journal_; }
+  Desk& desk() { return desk_; }
 
  private:
   void Publish(std::shared_ptr<const Dataset> next);
@@ -48,6 +51,7 @@ class State {
   std::mutex change_mu_;
   Rules rules_;
   Journal journal_;
+  Desk desk_;
 };
 
 }  // namespace vesk::sandbox

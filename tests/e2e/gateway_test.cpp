@@ -10,6 +10,13 @@
 #include <fstream>
 #include <thread>
 
+#include "application/usecase/envelopes.h"
+#include "base/uuid.h"
+#include "json/json.h"
+#include "models/application.h"
+#include "settings/repository/settings_repository.h"
+#include "settings/usecase/settings_usecase.h"
+#include "store/store.h"
 #include "support/http_harness.h"
 #include "support/process.h"
 #include "support/sandbox.h"
@@ -293,7 +300,10 @@ TEST(Gateway, UnitsAndPurposesAreSynchronisedAtStartWhenAMonthOld) {
   const std::string err = again.process().Stderr();
   EXPECT_NE(err.find("units catalog is up to date!"), std::string::npos) << err;
   EXPECT_NE(err.find("purposes catalog is up to date!"), std::string::npos) << err;
-  EXPECT_TRUE(sandbox.Requests().empty());
+  for (const testing::ReceivedRequest& r : sandbox.Requests()) {
+    EXPECT_EQ(r.body.find("getUnitListRequest"), std::string::npos);
+    EXPECT_EQ(r.body.find("getPurposeListRequest"), std::string::npos);
+  }
   EXPECT_EQ(again.Interrupt(), 1);
 }
 
@@ -413,3 +423,102 @@ TEST(Gateway, LiveLogStreamsInfoLinesToReadersWithTheKey) {
 
 }  // namespace
 }  // namespace vesk::e2e
+
+namespace pipeline {
+
+constexpr std::string_view kKey = "api-secret";  // what ArgsFor gives as -apikey
+
+// Stored settings are taken as they are at start: a pause of one second
+// lets the workers run within a test.
+void StoreShortPause(const TempDir& dir) {
+  std::unique_ptr<store::DB> db;
+  ASSERT_TRUE(store::DB::Open(dir.File("settings.db"), store::Options{}, &db).ok());
+  models::RunLevelSettings s = settings::DefaultSettings(models::VeskTime::Now());
+  s.WorkerPause = 1;
+  s.VDCount = 100;
+  ASSERT_FALSE(settings::SettingsRepository::New(*db).value()->Store(s));
+}
+
+// A document list application as the operator's queue route takes it.
+std::string DocumentListApplication(const Sandbox& sandbox, const std::string& enterprise) {
+  models::Application a;
+  a.Id = "list-1";
+  a.Type = "GetVetDocumentList";
+  a.EnterpriseGUID = enterprise;
+  a.Status = "OUTGOING";
+  a.ApiKey = std::string(models::kApiKeyMask);
+  a.ServiceId = "vesk-g2b.service:2.1";
+  a.IssuerId = sandbox.issuer();
+  a.IssueDate = models::VeskTime::Now();
+  a.DataRawXML = "\n<vesk:getVetDocumentListRequest>\n <vesk:localTransactionId>" + NewUUID() +
+                 "</vesk:localTransactionId>\n <bs:listOptions>\n  <bs:count>100</bs:count>\n  <bs:offset>0</bs:offset>\n"
+                 " </bs:listOptions>\n <dt:enterpriseGuid>" + enterprise + "</dt:enterpriseGuid>\n</vesk:getVetDocumentListRequest>\n";
+  a.RequestRawXML = application::SubmissionEnvelope(a);
+  std::string body;
+  EXPECT_FALSE(json::Marshal(a, body));
+  return body;
+}
+
+// Waits (up to a minute) until done() holds.
+template <class F>
+bool WaitUntil(F done) {
+  for (int i = 0; i < 600; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+TEST(Pipeline, TheOwnEnterprisesAndADocumentListRunToCompletionAcrossAKill) {
+  testing::SandboxConfig config;
+  config.api_key = std::string(kKey);
+  Sandbox sandbox(config);
+  sandbox.SetTotals(250, 0);
+  const std::string own = sandbox.Guid("enterprises", 0);
+  TempDir dir;
+  StoreShortPause(dir);
+  std::string logs;
+  {
+    Gateway gw(dir, {"-issuerid", sandbox.issuer(), "-loglevel", "trace"}, sandbox);
+    ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+    const std::string enterprises = gw.WithKey("GET", "/myBusinessEntity/enterprises").body;
+    for (uint64_t e : {0, 1, 3}) EXPECT_NE(enterprises.find(sandbox.Guid("enterprises", e)), std::string::npos);
+    EXPECT_EQ(enterprises.find(sandbox.Guid("enterprises", 2)), std::string::npos) << "inactive";
+    EXPECT_NE(gw.process().Stderr().find("Список площадок:"), std::string::npos);
+
+    ASSERT_EQ(gw.WithKey("POST", "/applications", DocumentListApplication(sandbox, own)).status, 201);
+    // Stopped dead once the second page is under way.
+    ASSERT_TRUE(WaitUntil([&] { return sandbox.ApplicationsSubmitted() >= 2; })) << gw.process().Stderr();
+    gw.process().Signal(SIGKILL);
+    gw.process().Wait();
+    logs += gw.process().Stderr();
+  }
+  Gateway again(dir, {"-issuerid", sandbox.issuer(), "-loglevel", "trace"}, sandbox);
+  ASSERT_TRUE(again.ready()) << again.process().Stderr();
+  EXPECT_TRUE(WaitUntil([&] { return again.WithKey("GET", "/applications").body == "[]\n"; }))
+      << again.WithKey("GET", "/applications").body;
+  const std::string counted = again.WithKey("GET", "/myBusinessEntity/enterprises").body;
+  EXPECT_NE(counted.find("\"GUID\":\"" + own + "\",\"AddressView\""), std::string::npos);
+  EXPECT_NE(counted.find("\"TotalIncomingVD\":250"), std::string::npos) << counted;
+  EXPECT_NE(counted.find("\"LockGetIncomingVD\":false"), std::string::npos);
+  EXPECT_EQ(again.WithKey("GET", "/myBusinessEntity/" + own + "/unlock/GetVetDocumentLock").body, "unlocked");
+  for (const std::string& answer : {counted, again.WithKey("GET", "/myBusinessEntity/getActivityLocationList").body}) {
+    EXPECT_EQ(answer.find(kKey), std::string::npos);
+  }
+  EXPECT_EQ(again.Interrupt(), 1);
+  logs += again.process().Stderr();
+
+  // The key was sent, and rests nowhere: not in a store file, not in a log line.
+  bool sent = false;
+  for (const testing::ReceivedRequest& r : sandbox.Requests()) sent = sent || r.body.find(kKey) != std::string::npos;
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(logs.find(kKey), std::string::npos);
+  for (const char* f : {"catalog.db", "vesk.db", "settings.db"}) {
+    Outcome dump = RunToEnd(VESK_STORE_TOOL, {"dump", dir.File(f)}, dir.path());
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.out.find(kKey), std::string::npos) << f;
+    if (std::string(f) == "vesk.db") EXPECT_NE(dump.out.find(own + "-vetdocuments"), std::string::npos);
+  }
+}
+
+}  // namespace pipeline

@@ -116,6 +116,7 @@ Outcome RunToEnd(const std::string& binary, const std::vector<std::string>& args
   Outcome o;
   o.status = p.Wait();
   o.err = p.Stderr();
+  o.out = p.Stdout();
   return o;
 }
 

@@ -41,10 +41,11 @@ class Process {
   std::string stderr_path_;
 };
 
-// Runs to the end and returns the exit status with standard error.
+// Runs to the end and returns the exit status with standard error and output.
 struct Outcome {
   std::optional<int> status;
   std::string err;
+  std::string out;
 };
 Outcome RunToEnd(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
                  const std::vector<std::string>& extra_env = {});

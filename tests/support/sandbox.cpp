@@ -198,4 +198,29 @@ void Sandbox::ClearRequests() { Control("DELETE", "/requests"); }
 
 void Sandbox::Reset() { Control("POST", "/reset"); }
 
+void Sandbox::SetInProcessPolls(int n) {
+  Control("POST", "/applications/settings", "{\"inProcessPolls\":" + std::to_string(n) + "}");
+}
+
+void Sandbox::SetTotals(uint64_t documents, uint64_t stock_entries, std::string_view enterprise) {
+  std::string body = "{\"documents\":" + std::to_string(documents) + ",\"stockEntries\":" + std::to_string(stock_entries);
+  if (!enterprise.empty()) body += ",\"enterprise\":" + Quoted(enterprise);
+  Control("POST", "/applications/settings", body + "}");
+}
+
+void Sandbox::RejectNext(std::string_view operation, std::string_view code, std::string_view error, int times) {
+  Control("POST", "/applications/reject",
+          "{\"operation\":" + Quoted(operation) + ",\"code\":" + Quoted(code) + ",\"error\":" + Quoted(error) +
+              ",\"times\":" + std::to_string(times) + "}");
+}
+
+void Sandbox::MiscountNext(std::string_view operation, int times) {
+  Control("POST", "/applications/miscount",
+          "{\"operation\":" + Quoted(operation) + ",\"times\":" + std::to_string(times) + "}");
+}
+
+uint64_t Sandbox::ApplicationsSubmitted() {
+  return bj::parse(Control("GET", "/applications")).as_object().at("applications").to_number<uint64_t>();
+}
+
 }  // namespace vesk::testing

@@ -23,6 +23,9 @@
 // true) between 2024-06-01 and a few days later; edits made here add
 // versions at the current time. Business entity 0 is the demo business
 // entity, GUID issuer(), owning enterprises 0 to 3, of which 2 is inactive.
+// Applications (ApplicationManagementService) are answered from the desk:
+// submissions checked for the API key, results of every kind made on the
+// fly (see the desk calls below).
 #pragma once
 
 #include <cstdint>
@@ -130,7 +133,23 @@ class Sandbox {
   void SetSize(std::string_view catalog, uint64_t records);
   std::vector<ReceivedRequest> Requests();
   void ClearRequests();
-  void Reset();  // sizes as started, no edits, injections or requests
+  void Reset();  // sizes as started, no edits, injections, requests or applications
+
+  // The application desk. Each application answers "IN_PROCESS" n times
+  // (default 1) before its result; every enterprise's lists hold `documents`
+  // vet documents and `stock_entries` stock entries (defaults 250 and 120),
+  // or only the one named. RejectNext and MiscountNext decide the outcome of
+  // the next `times` applications whose data is `operation`
+  // ("getVetDocumentListRequest", "getStockEntryListRequest",
+  // "processIncomingConsignmentRequest", "resolveDiscrepancyRequest"): a
+  // rejection with an errors element, or a list page whose count attribute
+  // is one more than its records. HTTP errors of submission or polling are
+  // Injections on "submitApplicationRequest" or "receiveApplicationResultRequest".
+  void SetInProcessPolls(int n);
+  void SetTotals(uint64_t documents, uint64_t stock_entries, std::string_view enterprise = "");
+  void RejectNext(std::string_view operation, std::string_view code, std::string_view error, int times = 1);
+  void MiscountNext(std::string_view operation, int times = 1);
+  uint64_t ApplicationsSubmitted();
 
   // Stops it with the signal; its exit status, or -1 when it did not exit
   // in time or died by a signal.

@@ -284,7 +284,7 @@ def path_param(name, description, key=None):
 
 def main():
     paths = {}
-    for group in [applications(), *[catalog(*c) for c in CATALOGS], service(), console()]:
+    for group in [applications(), *[catalog(*c) for c in CATALOGS], my_business_entity(), service(), console()]:
         paths.update(group)
     doc = {
         "openapi": "3.1.0",

@@ -25,12 +25,12 @@ Result<models::Application> applicationUsecase::Store(const models::Application&
   masked.ApiKey = models::kApiKeyMask;
   MaskAll(masked.RequestRawXML, api_key_());
   MaskAll(masked.GetResultRequestRawXML, api_key_());
-  if (Error err = repo_->Store(masked)) return err;
+  if (Error err = p_.applications->Store(masked)) return err;
   return masked;
 }
 
 Result<std::vector<models::Application>> applicationUsecase::Fetch() {
-  Result<std::vector<models::Application>> all = repo_->Fetch();
+  Result<std::vector<models::Application>> all = p_.applications->Fetch();
   if (!all.ok()) return all;
   for (models::Application& a : *all) {
     a.ApiKey = models::kApiKeyMask;
@@ -43,13 +43,13 @@ Result<std::vector<models::Application>> applicationUsecase::Fetch() {
 }
 
 Result<models::Application> applicationUsecase::GetByID(const std::string& id) {
-  Result<models::Application> a = repo_->GetByID(id);
+  Result<models::Application> a = p_.applications->GetByID(id);
   if (!a.ok()) return a.error();
   MaskFirst(a->RequestRawXML, api_key_());
   MaskFirst(a->GetResultRequestRawXML, api_key_());
   return a;
 }
 
-Error applicationUsecase::DeleteAll() { return repo_->DeleteAll(); }
+Error applicationUsecase::DeleteAll() { return p_.applications->DeleteAll(); }
 
 }  // namespace vesk::application

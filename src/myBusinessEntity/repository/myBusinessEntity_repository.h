@@ -28,6 +28,9 @@ class MyBusinessEntityRepository {
   // their contents stay.
   Error VetDocumentsBucketsInit(const models::MyBusinessEntity& be);
 
+  // The store file, for callers that span a transaction over several writes.
+  store::DB& db() const { return db_; }
+
  private:
   explicit MyBusinessEntityRepository(store::DB& db) : db_(db) {}
   store::DB& db_;

@@ -1,0 +1,84 @@
+// New: an operation becomes a stored "OUTGOING" application.
+#include "application/usecase/application_usecase.h"
+#include "application/usecase/envelopes.h"
+#include "application/usecase/kinds.h"
+#include "base/uuid.h"
+#include "config/params.h"
+#include "log/log.h"
+#include "myBusinessEntity/usecase/locks.h"
+#include "persistence/transactions.h"
+
+namespace vesk::application {
+namespace {
+
+// The lock a list kind holds while it runs; empty for the other kinds.
+std::string_view LockOf(std::string_view kind) {
+  if (kind == kGetVetDocumentList) return myBusinessEntity::kGetVetDocumentLock;
+  if (kind == kGetStockEntryList) return myBusinessEntity::kGetStockEntryLock;
+  return {};
+}
+
+}  // namespace
+
+models::Application applicationUsecase::Build(const std::string& data, std::string_view kind,
+                                              const std::string& referenced_document_id,
+                                              const std::string& enterprise_guid) const {
+  models::Application a;
+  a.Id = NewUUID();
+  a.Type = std::string(kind);
+  a.ReferencedDocumentID = referenced_document_id;
+  a.EnterpriseGUID = enterprise_guid;
+  a.ApiKey = std::string(models::kApiKeyMask);
+  a.Status = std::string(kOutgoing);
+  a.ServiceId = std::string(kServiceId);
+  a.IssuerId = config::Settings().IssuerID;
+  a.IssueDate = models::VeskTime::Now();
+  a.DataRawXML = data;
+  a.RequestRawXML = SubmissionEnvelope(a);
+  return a;
+}
+
+Error applicationUsecase::NewWithTx(models::Application& a, models::VetDocument* document, store::Tx& tx) {
+  if (a.Type == kProcessIncoming) {
+    if (document == nullptr) return Error::New("New: a ProcessIncoming application needs its document");
+    document->LocalStatus = std::string(kInProcess);
+    document->ApplicationID = a.Id;
+    if (Error err = p_.vetdocuments->StoreWithTx(*document, tx)) return err;
+    return p_.applications->StoreWithTx(a, tx);
+  }
+  if (const std::string_view lock = LockOf(a.Type); !lock.empty()) {
+    // Tested where it is taken, so two callers at the same moment cannot
+    // both pass the test: the store runs one write transaction at a time.
+    if (p_.mybusinessentity_usecase->IsEnterpriseLockedWithTx(a.EnterpriseGUID, lock, tx)) {
+      const std::string refused = "enterprise LOCKED for " + a.Type;
+      log::Trace(refused);
+      return Error::New(refused);
+    }
+    if (Error err = p_.applications->StoreWithTx(a, tx)) return err;
+    return p_.mybusinessentity_usecase->LockEnterpriseWithTx(a.EnterpriseGUID, lock, tx);
+  }
+  if (a.Type == kResolveDiscrepancy) return p_.applications->StoreWithTx(a, tx);
+  return Error::New("New: no application of type \"" + a.Type + "\" can be sent");
+}
+
+Error applicationUsecase::New(const std::string& data, std::string_view kind,
+                              const std::string& referenced_document_id, const std::string& enterprise_guid,
+                              models::VetDocument* document) {
+  log::Trace("New outgoing application created type", kind);
+  models::Application a = Build(data, kind, referenced_document_id, enterprise_guid);
+  return persistence::Update(*p_.db, [&](store::Tx& tx) { return NewWithTx(a, document, tx); });
+}
+
+std::string replaceBetween(std::string_view text, std::string_view value, std::string_view start,
+                           std::string_view end) {
+  const size_t open = text.find(start);
+  if (open == std::string_view::npos) return std::string(text);
+  const size_t from = open + start.size();
+  const size_t close = text.find(end, from);
+  if (close == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, from));
+  out.append(value).append(text.substr(close));
+  return out;
+}
+
+}  // namespace vesk::application

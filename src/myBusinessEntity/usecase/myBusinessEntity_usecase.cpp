@@ -1,0 +1,190 @@
+#include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
+
+#include <cstdio>
+
+#include "config/params.h"
+#include "config/registry.h"
+#include "log/log.h"
+#include "myBusinessEntity/usecase/activity_location.h"
+#include "myBusinessEntity/usecase/locks.h"
+#include "persistence/transactions.h"
+#include "remote/client.h"
+
+namespace vesk::myBusinessEntity {
+namespace {
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+// The entry of an own enterprise; null for any other GUID.
+models::MyEnterprise* Entry(models::MyBusinessEntity& be, const std::string& entguid) {
+  if (!be.Enterprises) return nullptr;
+  auto it = be.Enterprises->find(entguid);
+  return it == be.Enterprises->end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+MyBusinessEntityUsecase::MyBusinessEntityUsecase(std::shared_ptr<MyBusinessEntityRepository> repo,
+                                                 std::shared_ptr<catalog::EnterpriseRepository> enterprises,
+                                                 std::shared_ptr<vetDocument::VetDocumentRepository> vetdocuments,
+                                                 std::shared_ptr<stockEntry::StockEntryRepository> stockentries,
+                                                 std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase)
+    : repo_(std::move(repo)),
+      enterprises_(std::move(enterprises)),
+      vetdocuments_(std::move(vetdocuments)),
+      stockentries_(std::move(stockentries)),
+      enterprise_usecase_(std::move(enterprise_usecase)) {}
+
+Result<std::vector<models::Enterprise>> MyBusinessEntityUsecase::GetActivityLocationList() {
+  const config::Params& settings = config::Settings();
+  const int count = config::Int(config::kEnterpriseServiceCount);
+  std::vector<models::Enterprise> gathered;
+  remote::Client client(remote::Options::FromSettings());
+  for (int offset = 0;;) {
+    Result<remote::Answer> answer =
+        client.Post(settings.URL_EnterpriseService, ActivityLocationEnvelope(count, offset, settings.IssuerID));
+    if (!answer.ok()) {
+      std::fprintf(stderr, "%s\n", answer.error().Text().c_str());
+      return answer.error();
+    }
+    Result<catalog::EnterprisesList> page = UnmarshallActivityLocationList(answer->body);
+    if (!page.ok()) {
+      std::fprintf(stderr, "%s\n", page.error().Text().c_str());
+      return {std::move(gathered), page.error()};
+    }
+    std::fprintf(stderr, "%d %d %d\n", page->Total, page->Count, page->Offset);
+    if (page->Items) {
+      for (models::Enterprise& e : *page->Items) gathered.push_back(std::move(e));
+    }
+    if (page->Count + page->Offset >= page->Total) {
+      Error stored = enterprises_->StoreBatch(gathered);
+      return {std::move(gathered), stored};
+    }
+    // The next page starts where this one ended; a page that brings nothing
+    // would ask for the same page for ever.
+    if (page->Count <= 0) {
+      return {std::move(gathered), Error::New("activity location list: an empty page at offset " +
+                                              std::to_string(page->Offset) + " of " + std::to_string(page->Total))};
+    }
+    offset = page->Offset + page->Count;
+  }
+}
+
+Result<models::MyBusinessEntity> MyBusinessEntityUsecase::FromRemote(const std::string& guid) {
+  log::Info("No myBusinessEntity found in database, requesting from Vesk...");
+  Result<std::vector<models::Enterprise>> list = GetActivityLocationList();
+  if (!list.ok()) {
+    log::Error(list.error());
+    return list.error();
+  }
+  models::MyBusinessEntity be;
+  be.GUID = guid;
+  be.Enterprises.emplace();
+  for (const models::Enterprise& e : *list) {
+    if (e.Active) {
+      log::Info("Предприятие активно ", e.GUID, e.Name, " ", e.Address.AddressView);
+      (*be.Enterprises)[e.GUID] = models::MyEnterprise{.GUID = e.GUID, .AddressView = e.Address.AddressView, .Name = e.Name};
+    } else {
+      log::Info("Предприятие не активно:", e.Name, e.Address.AddressView);
+    }
+  }
+  return be;
+}
+
+void MyBusinessEntityUsecase::CacheEnterpriseRecords(const models::MyBusinessEntity& be) {
+  for (const auto& [guid, ent] : *be.Enterprises) {
+    Result<models::Enterprise> record = enterprise_usecase_->FetchByGUID(guid);
+    log::Trace("ent cached:", guid);
+    if (record.ok()) (void)enterprises_->Store(*record);  // a failure leaves the catalog as it was
+  }
+}
+
+Error MyBusinessEntityUsecase::CheckActivityLocationList(const std::string& guid) {
+  Result<models::MyBusinessEntity> be = repo_->FetchByGUID(guid);
+  if (!be.ok()) be = FromRemote(guid);
+  if (!be.ok()) return be.error();
+  if (!be->Enterprises || be->Enterprises->empty()) return Error::New("NO_ACTIVE_ENTERPRISES");
+
+  // Every start releases every lock.
+  for (auto& [key, ent] : *be->Enterprises) {
+    ent = models::MyEnterprise{.GUID = ent.GUID, .AddressView = ent.AddressView, .Name = ent.Name};
+  }
+  log::Trace("caching myEnterprises for BusinessEntity guid: ", be->GUID);
+  CacheEnterpriseRecords(*be);
+
+  if (Error err = repo_->Store(*be)) log::Fatal(err);
+  config::Settings().MyBusinessEntity.Set(*be);
+  if (Error err = repo_->VetDocumentsBucketsInit(*be)) log::Fatal(err);
+
+  std::string listing = "Список площадок:\n";
+  for (const auto& [key, ent] : *be->Enterprises) listing += ent.GUID + " " + ent.Name + " " + ent.AddressView + "\n";
+  std::fputs(listing.c_str(), stderr);
+  return Error();
+}
+
+Result<models::MyBusinessEntity> MyBusinessEntityUsecase::FetchEnterprises(const std::string& guid) {
+  Result<models::MyBusinessEntity> be = repo_->FetchByGUID(guid);
+  if (!be.ok() || !be->Enterprises) return be;
+  for (auto& [key, ent] : *be->Enterprises) {
+    ent.TotalIncomingVD = vetdocuments_->GetNumberOfVetDocuments(key);
+    ent.TotalStockEntries = stockentries_->GetNumberOfStockEntries(key);
+  }
+  return be;
+}
+
+bool MyBusinessEntityUsecase::IsEnterpriseLockedWithTx(const std::string& entguid, std::string_view type,
+                                                      store::Tx& tx) {
+  Result<models::MyBusinessEntity> be = repo_->FetchByGUIDWithTx(config::Settings().IssuerID, tx);
+  if (!be.ok()) return true;
+  models::MyEnterprise absent;  // an enterprise without an entry holds no lock
+  models::MyEnterprise* e = Entry(*be, entguid);
+  const bool* flag = LockFlag(e ? *e : absent, type);
+  return flag == nullptr || *flag;
+}
+
+bool MyBusinessEntityUsecase::IsEnterpriseLocked(const std::string& entguid, std::string_view type) {
+  bool locked = true;
+  (void)persistence::View(repo_->db(), [&](store::Tx& tx) {
+    locked = IsEnterpriseLockedWithTx(entguid, type, tx);
+    return Error();
+  });
+  return locked;
+}
+
+Error MyBusinessEntityUsecase::LockEnterpriseWithTx(const std::string& entguid, std::string_view type,
+                                                    store::Tx& tx) {
+  Result<models::MyBusinessEntity> be = repo_->FetchByGUIDWithTx(config::Settings().IssuerID, tx);
+  if (!be.ok()) {
+    log::Error(be.error());
+    return be.error();
+  }
+  models::MyEnterprise* e = Entry(*be, entguid);
+  if (e == nullptr) return Error();
+  if (bool* flag = LockFlag(*e, type)) *flag = true;
+  std::string trace = "saving lock... " + e->GUID + " " + Bool(e->LockGetIncomingVD) + " " +
+                      Bool(e->LockGetStockEntry) + "\n";
+  Error stored = repo_->StoreWithTx(*be, tx);
+  for (const auto& [key, ent] : *be->Enterprises) {
+    trace += std::string(26, ' ') + key + " " + Bool(ent.LockGetIncomingVD) + "\n";
+  }
+  std::fputs(trace.c_str(), stderr);
+  if (stored) log::Error(stored);
+  return stored;
+}
+
+Error MyBusinessEntityUsecase::UnLockEnterpriseWithTx(const std::string& entguid, std::string_view type,
+                                                      store::Tx& tx) {
+  Result<models::MyBusinessEntity> be = repo_->FetchByGUIDWithTx(config::Settings().IssuerID, tx);
+  if (!be.ok()) return be.error();
+  models::MyEnterprise* e = Entry(*be, entguid);
+  if (e == nullptr) return Error();
+  if (bool* flag = LockFlag(*e, type)) *flag = false;
+  (void)repo_->StoreWithTx(*be, tx);  // a release that cannot be stored is not reported
+  return Error();
+}
+
+Error MyBusinessEntityUsecase::UnLockEnterprise(const std::string& entguid, std::string_view type) {
+  return persistence::Update(repo_->db(), [&](store::Tx& tx) { return UnLockEnterpriseWithTx(entguid, type, tx); });
+}
+
+}  // namespace vesk::myBusinessEntity

@@ -1,0 +1,262 @@
+#include "sandbox/documents.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "sandbox/generate.h"
+#include "sandbox/history.h"
+#include "sandbox/identity.h"
+#include "sandbox/ids.h"
+#include "sandbox/words.h"
+
+namespace vesk::sandbox {
+namespace {
+
+using std::string;
+using std::string_view;
+
+struct Product {
+  string_view name, sub, item;
+  string_view type;  // the product type code
+};
+constexpr std::array<Product, 8> kProducts = {{
+    {"Мясо и мясопродукты", "Говядина", "Говядина охлаждённая полутуши", "1"},
+    {"Мясо и мясопродукты", "Свинина", "Свинина замороженная блочная", "1"},
+    {"Молоко и молочные продукты", "Молоко", "Молоко сырое коровье", "3"},
+    {"Молоко и молочные продукты", "Сыры", "Сыр полутвёрдый «Российский»", "3"},
+    {"Рыба и морепродукты", "Рыба мороженая", "Минтай мороженый потрошёный", "4"},
+    {"Птица и птицепродукты", "Мясо птицы", "Тушки цыплят-бройлеров охлаждённые", "1"},
+    {"Яйца и яйцепродукты", "Яйцо куриное", "Яйцо куриное столовое С1", "5"},
+    {"Корма и кормовые добавки", "Комбикорм", "Комбикорм для свиней ПК-55", "6"},
+}};
+constexpr std::array<string_view, 4> kStorage = {"FROZEN", "CHILLED", "COOLED", "VENTILATED"};
+constexpr std::array<string_view, 4> kForms = {"LIC1", "LIC2", "CERTCU1", "LIC3"};
+constexpr std::array<string_view, 6> kPersons = {"Иванов Иван Иванович",     "Петрова Анна Сергеевна",
+                                                 "Сидоров Пётр Алексеевич",  "Кузнецова Мария Олеговна",
+                                                 "Смирнов Дмитрий Юрьевич", "Волкова Елена Викторовна"};
+constexpr std::array<string_view, 3> kPackings = {"Коробка", "Мешок", "Ящик"};
+constexpr std::array<string_view, 3> kIndicators = {"Сальмонеллы", "Листерии", "КМАФАнМ"};
+
+// Salts of the draws of one record.
+enum Draw : uint64_t { kProductDrawn = 1, kPartner, kDay, kVolume, kPerson, kNumber, kStorageDrawn, kFormDrawn };
+
+class Draws {
+ public:
+  Draws(const Dataset& d, Place kind, uint64_t id) : seed_(d.seed), kind_(static_cast<uint64_t>(kind)), id_(id) {}
+  uint64_t operator()(Draw what) const { return Hash(seed_, kind_ << 56 | id_, what); }
+  uint64_t In(Draw what, uint64_t n) const { return (*this)(what) % n; }
+
+ private:
+  uint64_t seed_, kind_, id_;
+};
+
+// The id of record n of an enterprise among all enterprises' records.
+uint64_t IdOf(uint64_t enterprise, uint64_t n) { return enterprise * kMaxRecordsPerEnterprise + n; }
+
+models::VeskTime Day(uint64_t day, int hour) {
+  return models::VeskTime::Date(2025, 1, 1 + static_cast<int64_t>(day), hour, 0, 0, 0, kZoneOffset);
+}
+
+models::VeskDateYearMonthDay YMD(const models::VeskTime& t) {
+  const auto p = t.Parts();
+  return {static_cast<int32_t>(p.year), p.month, p.day, p.hour};
+}
+
+string IsoDate(const models::VeskTime& t) { return t.String().substr(0, 10); }
+
+// The enterprise and its owner as a party of a consignment.
+models::ConsignorConsignee Party(const Dataset& d, uint64_t enterprise) {
+  models::ConsignorConsignee p;
+  p.Enterprise.GUID = RecordGuid(d, Catalog::kEnterprises, enterprise);
+  p.Enterprise.UUID = RecordUuid(d, Catalog::kEnterprises, enterprise, History(d, Catalog::kEnterprises, enterprise).Current().number);
+  const uint64_t owner = OwnerOf(d, enterprise);
+  p.BusinessEntity.GUID = RecordGuid(d, Catalog::kBusinessEntities, owner);
+  p.BusinessEntity.UUID =
+      RecordUuid(d, Catalog::kBusinessEntities, owner, History(d, Catalog::kBusinessEntities, owner).Current().number);
+  p.GlobalId = "46" + std::to_string(1'000'000'000 + enterprise);
+  return p;
+}
+
+// A partner enterprise other than `enterprise`, when there is one.
+uint64_t Partner(const Dataset& d, uint64_t enterprise, const Draws& draw) {
+  const uint64_t n = d.size(Catalog::kEnterprises);
+  if (n <= 1) return enterprise;
+  return (enterprise + 1 + draw.In(kPartner, n - 1)) % n;
+}
+
+template <class R>
+void Named(const Dataset& d, Place p, uint64_t n, string_view name, R& ref) {
+  ref.UUID = PlaceUuid(d, p, n);
+  ref.GUID = PlaceGuid(d, p, n);
+  ref.Name = string(name);
+}
+
+models::NamedRef UnitRef(const Dataset& d, uint64_t unit) {
+  models::NamedRef u;
+  const uint64_t units = d.size(Catalog::kUnits);
+  unit = units == 0 ? 0 : unit % units;
+  u.GUID = RecordGuid(d, Catalog::kUnits, unit);
+  u.UUID = RecordUuid(d, Catalog::kUnits, unit, 0);
+  u.Name = string(words::kUnits[unit % words::kUnits.size()].name);
+  return u;
+}
+
+models::Batch MakeBatch(const Dataset& d, const Draws& draw, uint64_t enterprise, uint64_t id) {
+  const uint64_t pi = draw.In(kProductDrawn, kProducts.size());
+  const Product& p = kProducts[pi];
+  models::Batch b;
+  b.ProductType = string(p.type);
+  b.Product.UUID = PlaceUuid(d, Place::kProduct, pi);
+  b.Product.GUID = PlaceGuid(d, Place::kProduct, pi);
+  b.SubProduct.UUID = PlaceUuid(d, Place::kSubProduct, pi);
+  b.SubProduct.GUID = PlaceGuid(d, Place::kSubProduct, pi);
+  Named(d, Place::kProductItem, pi, p.item, b.ProductItem);
+  b.ProductItem.GlobalId = "46" + std::to_string(2'000'000'000 + pi);
+  b.ProductItem.Code = "ART-" + std::to_string(100 + pi);
+  Named(d, Place::kPacking, pi % kPackings.size(), kPackings[pi % kPackings.size()], b.ProductItem.Packaging.PackagingType);
+  b.ProductItem.Packaging.PackagingType.GlobalID = "BX";
+  b.ProductItem.Packaging.Quantity = 10;
+  b.ProductItem.Packaging.Volume = 2.5f;
+  b.ProductItem.Packaging.Unit = UnitRef(d, 0);
+  b.Volume = static_cast<float>(1 + draw.In(kVolume, 2000)) / 4;  // quarters: exact in single precision
+  const models::NamedRef unit = UnitRef(d, 0);
+  b.Unit.UUID = unit.UUID;
+  b.Unit.GUID = unit.GUID;
+  const uint64_t day = draw.In(kDay, 300);
+  b.DateOfProduction.FirstDate = YMD(Day(day, 8));
+  b.ExpiryDate.FirstDate = YMD(Day(day + 30, 0));
+  b.ExpiryDate.SecondDate = YMD(Day(day + 60, 0));
+  b.BatchID = std::vector<string>{"П-" + std::to_string(id % 100000), "L" + std::to_string(draw(kNumber) % 1000000)};
+  b.Perishable = draw.In(kStorageDrawn, 4) < 3;
+  b.Origin.ProductItem.UUID = b.ProductItem.UUID;
+  b.Origin.ProductItem.GUID = b.ProductItem.GUID;
+  b.Origin.ProductItem.Name = b.ProductItem.Name;
+  b.Origin.ProductItem.GlobalId = b.ProductItem.GlobalId;
+  b.Origin.ProductItem.Code = b.ProductItem.Code;
+  b.Origin.Country.GUID = RecordGuid(d, Catalog::kCountries, 0);
+  b.Origin.Country.UUID = RecordUuid(d, Catalog::kCountries, 0, 0);
+  b.Origin.Country.Name = string(words::kCountries[0].name);
+  const uint64_t producer = Partner(d, enterprise, draw);
+  models::Producer made;
+  made.Enterprise.GUID = RecordGuid(d, Catalog::kEnterprises, producer);
+  made.Enterprise.UUID = RecordUuid(d, Catalog::kEnterprises, producer, 0);
+  made.Role = "PRODUCER";
+  b.Origin.Producer = std::vector<models::Producer>{made};
+  b.LowGradeCargo = false;
+  models::Package pack;
+  pack.Level = "4";
+  Named(d, Place::kPacking, pi % kPackings.size(), kPackings[pi % kPackings.size()], pack.PackingType);
+  pack.PackingType.GlobalID = "BX";
+  pack.Quantity = 1 + static_cast<int32_t>(draw.In(kVolume, 40));
+  pack.Volume = 12.5f;
+  pack.ProductMarks = std::vector<models::ProductMark>{{"BN", "П-" + std::to_string(id % 100000)}};
+  b.PackageList.Package = std::vector<models::Package>{pack};
+  const models::ConsignorConsignee owner = Party(d, enterprise);
+  b.Owner = owner.BusinessEntity;
+  return b;
+}
+
+models::RoutePoint Point(const Dataset& d, uint64_t id, int sqn, uint64_t enterprise) {
+  models::RoutePoint r;
+  r.UUID = PlaceUuid(d, Place::kRoutePoint, id * 4 + static_cast<uint64_t>(sqn));
+  r.SqnId = std::to_string(sqn);
+  const models::Enterprise e = CurrentRecord<models::Enterprise>(d, enterprise);
+  r.Location.Name = e.Name;
+  r.Location.Address = e.Address;
+  r.Transhipment = false;
+  r.NextTransport.TransportType = "1";
+  r.NextTransport.TransportNumber.VehicleNumber = "А" + std::to_string(100 + id % 900) + "ВС77";
+  return r;
+}
+
+}  // namespace
+
+models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint64_t n) {
+  const uint64_t id = IdOf(enterprise, n);
+  const Draws draw(d, Place::kVetDocument, id);
+  const uint64_t day = draw.In(kDay, 300);
+  const uint64_t partner = Partner(d, enterprise, draw);
+  models::VetDocument v;
+  v.UUID = PlaceUuid(d, Place::kVetDocument, id);
+  v.IssueDate = IsoDate(Day(day, 9));
+  v.VetDForm = string(kForms[draw.In(kFormDrawn, kForms.size())]);
+  v.VetDType = "INCOMING";
+  v.VetDStatus = "CONFIRMED";
+  v.LastUpdateDate = Day(day, 10);
+
+  models::CertifiedConsignment& c = v.CertifiedConsignment;
+  c.Consignor = Party(d, partner);
+  c.Consignee = Party(d, enterprise);
+  c.Broker = c.Consignor.BusinessEntity;
+  c.TransportInfo.TransportType = std::to_string(1 + draw.In(kStorageDrawn, 4));
+  models::TransportNumber& t = c.TransportInfo.TransportNumber;
+  t.ContainerNumber = "MSKU" + std::to_string(1000000 + id % 9000000);
+  t.WagonNumber = std::to_string(50000000 + id % 40000000);
+  t.VehicleNumber = "А" + std::to_string(100 + id % 900) + "ВС77";
+  t.TrailerNumber = "АВ" + std::to_string(1000 + id % 9000) + "77";
+  t.ShipName = "Капитан Хлебников";
+  t.FlightNumber = "SU" + std::to_string(1000 + id % 9000);
+  c.TransportStorageType = string(kStorage[draw.In(kStorageDrawn, kStorage.size())]);
+  c.ShipmentRoute = std::vector<models::RoutePoint>{Point(d, id, 1, partner), Point(d, id, 2, enterprise)};
+  c.Batch = MakeBatch(d, draw, enterprise, id);
+
+  models::Authentication& a = v.Authentication;
+  a.Purpose.GUID = RecordGuid(d, Catalog::kPurposes, 0);
+  a.Purpose.UUID = RecordUuid(d, Catalog::kPurposes, 0, 0);
+  a.CargoInspected = true;
+  a.CargoExpertized = "VSEFULL";
+  a.LocationProsperity = "Местность благополучна по заразным болезням животных";
+  a.SpecialMarks = "Продукция прошла ветеринарно-санитарную экспертизу в полном объёме";
+  models::LaboratoryResearch lab;
+  lab.ID = std::to_string(id);
+  lab.Type = "1";
+  lab.ActualDateTime = Day(day, 7);
+  lab.Operator.Name = "ФГБУ «Центральная научно-методическая ветеринарная лаборатория»";
+  lab.ReferencedDocument.Type = "5";
+  lab.ExpertiseID = "Э-" + std::to_string(id % 1000000);
+  lab.Indicator.Name = string(kIndicators[id % kIndicators.size()]);
+  lab.Result = "NOT_FOUND";
+  lab.Conclusion = "Соответствует требованиям";
+  a.LaboratoryResearches = std::vector<models::LaboratoryResearch>{lab};
+
+  models::ReferencedDocument waybill;
+  waybill.IssueSeries = "ТН";
+  waybill.IssueNumber = std::to_string(draw(kNumber) % 100000);
+  waybill.IssueDate = v.IssueDate;
+  waybill.Type = "1";
+  waybill.RelationshipType = "1";
+  v.ReferencedDocuments = std::vector<models::ReferencedDocument>{waybill};
+
+  models::StatusChange& s = v.StatusChange;
+  s.Status = "CONFIRMED";
+  s.SpecifiedPerson.FIO = string(kPersons[draw.In(kPerson, kPersons.size())]);
+  s.SpecifiedPerson.WorkEmail = "vet" + std::to_string(draw.In(kPerson, 1000)) + "@vet.example";
+  s.SpecifiedPerson.Organization.Name = "ГБУ «Станция по борьбе с болезнями животных»";
+  const models::Enterprise e = CurrentRecord<models::Enterprise>(d, partner);
+  s.SpecifiedPerson.Organization.Address.Region.UUID = e.Address.Region.UUID;
+  s.SpecifiedPerson.Organization.Address.Region.GUID = e.Address.Region.GUID;
+  s.SpecifiedPerson.Organization.Address.Region.Name = e.Address.Region.Name;
+  s.ActualDateTime = Day(day, 9);
+  return v;
+}
+
+models::StockEntry MakeStockEntry(const Dataset& d, uint64_t enterprise, uint64_t n) {
+  const uint64_t id = IdOf(enterprise, n);
+  const Draws draw(d, Place::kStockEntry, id);
+  const uint64_t day = draw.In(kDay, 300);
+  models::StockEntry s;
+  s.UUID = PlaceUuid(d, Place::kStockEntry, id);
+  s.GUID = PlaceGuid(d, Place::kStockEntry, id);
+  s.Active = true;
+  s.Last = true;
+  s.Status = 100;
+  s.CreateDate = Day(day, 11);
+  s.UpdateDate = Day(day, 12);
+  s.EntryNumber = std::to_string(1 + n);
+  s.Batch = MakeBatch(d, draw, enterprise, id);
+  s.VetDocument.UUID = PlaceUuid(d, Place::kVetDocument, id);
+  return s;
+}
+
+}  // namespace vesk::sandbox
