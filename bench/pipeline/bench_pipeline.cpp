@@ -69,7 +69,9 @@ class TimedEnv : public store::Env {
   class TimedFile : public store::File {
    public:
     TimedFile(std::unique_ptr<store::File> f, double& total) : f_(std::move(f)), total_(total) {}
-    store::Status Read(uint64_t offset, size_t n, void* dst, size_t* got) override { return f_->Read(offset, n, dst, got); }
+    store::Status Read(uint64_t offset, size_t n, void* dst, size_t* got) override {
+      return f_->Read(offset, n, dst, got);
+    }
     store::Status Write(uint64_t offset, std::span<const store::ConstBuffer> pieces) override {
       const auto start = Clock::now();
       store::Status s = f_->Write(offset, pieces);
@@ -115,7 +117,7 @@ struct Pipeline {
     auto enterprises = catalog::EnterpriseRepository::New(*catalog_db).value();
     auto enterprise_usecase = std::make_shared<catalog::EnterpriseUsecase>(enterprises);
     mybe = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(mybe_repo, enterprises, vetdocuments, stock,
-                                                                      enterprise_usecase);
+                                                                       enterprise_usecase);
     app = std::make_shared<application::applicationUsecase>(
         application::Parts{applications, vetdocuments, stock, mybe_repo, mybe, enterprise_usecase, vesk_db.get()},
         []() -> const std::string& { return config::Settings().ApiKey; });
@@ -194,7 +196,8 @@ void MergeAgainstBulkLoad(testing::Sandbox& sandbox, const testing::TempDir& dir
     auto start = Clock::now();
     if (Error err = p.app->ProcessResult(a, r)) Die(err.Text());
     best_merge = std::min(best_merge, Seconds(start));
-    if (p.vetdocuments->GetNumberOfVetDocuments(enterprise) != static_cast<int32_t>(kDocuments)) Die("merge lost documents");
+    if (p.vetdocuments->GetNumberOfVetDocuments(enterprise) != static_cast<int32_t>(kDocuments))
+      Die("merge lost documents");
 
     std::unique_ptr<store::DB> db;
     if (!store::DB::Open(dir.File("load" + std::to_string(run) + ".db"), store::Options{}, &db).ok()) Die("open");

@@ -21,12 +21,13 @@ constexpr std::string_view kData = "application>data";
 
 const std::string& Head() {
   static const std::string head = [] {
-    std::string s = R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/")";
-    for (auto [prefix, path] : {std::pair{"apldef", "/schema/cdm/application/ws-definitions"},
-                                std::pair{"apl", "/schema/cdm/application"}, std::pair{"bs", "/schema/cdm/base"},
-                                std::pair{"dt", "/schema/cdm/dictionary/v2"},
-                                std::pair{"vesk", "/schema/cdm/vesk/g2b/applications/v2"},
-                                std::pair{"vd", "/schema/cdm/vesk/vet-document/v2"}}) {
+    std::string s =
+        R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/")";
+    for (auto [prefix, path] :
+         {std::pair{"apldef", "/schema/cdm/application/ws-definitions"}, std::pair{"apl", "/schema/cdm/application"},
+          std::pair{"bs", "/schema/cdm/base"}, std::pair{"dt", "/schema/cdm/dictionary/v2"},
+          std::pair{"vesk", "/schema/cdm/vesk/g2b/applications/v2"},
+          std::pair{"vd", "/schema/cdm/vesk/vet-document/v2"}}) {
       s.append(" xmlns:").append(prefix).append("=\"").append(config::SchemaURI(path)).append("\"");
     }
     return s + "><soap:Body>";
@@ -34,9 +35,7 @@ const std::string& Head() {
   return head;
 }
 
-std::string_view DocumentPrefix(std::string_view local) {
-  return local == "uuid" || local == "guid" ? "bs:" : "vd:";
-}
+std::string_view DocumentPrefix(std::string_view local) { return local == "uuid" || local == "guid" ? "bs:" : "vd:"; }
 
 // The application element's opening: id, status and receipt time.
 std::string Opening(std::string_view response, std::string_view id, std::string_view status,
@@ -97,7 +96,8 @@ Result<std::string> ListPage(const Submitted& s, uint64_t total, std::string_vie
     } else {
       return list.StockEntries.emplace();
     }
-  }();
+  }
+  ();
   items.reserve(end - s.offset);
   for (uint64_t n = s.offset; n < end; ++n) items.push_back(make(n));
   list.Count = static_cast<int32_t>(items.size()) + (s.wrong_count ? 1 : 0);
@@ -126,8 +126,9 @@ Result<std::string> CompletedResult(const Call& call, const Submitted& s, std::s
     return page;
   }
   if (s.kind == kResolveDiscrepancyKind) {
-    return out.append("<vesk:resolveDiscrepancyResponse><vd:stockEntryList total=\"0\" count=\"0\" offset=\"0\"/>"
-                      "</vesk:resolveDiscrepancyResponse>");
+    return out.append(
+        "<vesk:resolveDiscrepancyResponse><vd:stockEntryList total=\"0\" count=\"0\" offset=\"0\"/>"
+        "</vesk:resolveDiscrepancyResponse>");
   }
   return out.append("<vesk:processIncomingConsignmentResponse/>");
 }

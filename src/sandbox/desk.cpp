@@ -68,8 +68,8 @@ std::string Desk::StatusJson() const {
   std::lock_guard lock(mu_);
   return "{\"inProcessPolls\":" + std::to_string(in_process_polls_) +
          ",\"documents\":" + std::to_string(totals_.documents) +
-         ",\"stockEntries\":" + std::to_string(totals_.stock_entries) +
-         ",\"applications\":" + std::to_string(taken_) + "}";
+         ",\"stockEntries\":" + std::to_string(totals_.stock_entries) + ",\"applications\":" + std::to_string(taken_) +
+         "}";
 }
 
 void Desk::Reset() {

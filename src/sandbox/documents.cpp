@@ -32,8 +32,8 @@ constexpr std::array<Product, 8> kProducts = {{
 }};
 constexpr std::array<string_view, 4> kStorage = {"FROZEN", "CHILLED", "COOLED", "VENTILATED"};
 constexpr std::array<string_view, 4> kForms = {"LIC1", "LIC2", "CERTCU1", "LIC3"};
-constexpr std::array<string_view, 6> kPersons = {"Иванов Иван Иванович",     "Петрова Анна Сергеевна",
-                                                 "Сидоров Пётр Алексеевич",  "Кузнецова Мария Олеговна",
+constexpr std::array<string_view, 6> kPersons = {"Иванов Иван Иванович",    "Петрова Анна Сергеевна",
+                                                 "Сидоров Пётр Алексеевич", "Кузнецова Мария Олеговна",
                                                  "Смирнов Дмитрий Юрьевич", "Волкова Елена Викторовна"};
 constexpr std::array<string_view, 3> kPackings = {"Коробка", "Мешок", "Ящик"};
 constexpr std::array<string_view, 3> kIndicators = {"Сальмонеллы", "Листерии", "КМАФАнМ"};
@@ -69,7 +69,8 @@ string IsoDate(const models::VeskTime& t) { return t.String().substr(0, 10); }
 models::ConsignorConsignee Party(const Dataset& d, uint64_t enterprise) {
   models::ConsignorConsignee p;
   p.Enterprise.GUID = RecordGuid(d, Catalog::kEnterprises, enterprise);
-  p.Enterprise.UUID = RecordUuid(d, Catalog::kEnterprises, enterprise, History(d, Catalog::kEnterprises, enterprise).Current().number);
+  p.Enterprise.UUID =
+      RecordUuid(d, Catalog::kEnterprises, enterprise, History(d, Catalog::kEnterprises, enterprise).Current().number);
   const uint64_t owner = OwnerOf(d, enterprise);
   p.BusinessEntity.GUID = RecordGuid(d, Catalog::kBusinessEntities, owner);
   p.BusinessEntity.UUID =
@@ -114,7 +115,8 @@ models::Batch MakeBatch(const Dataset& d, const Draws& draw, uint64_t enterprise
   Named(d, Place::kProductItem, pi, p.item, b.ProductItem);
   b.ProductItem.GlobalId = "46" + std::to_string(2'000'000'000 + pi);
   b.ProductItem.Code = "ART-" + std::to_string(100 + pi);
-  Named(d, Place::kPacking, pi % kPackings.size(), kPackings[pi % kPackings.size()], b.ProductItem.Packaging.PackagingType);
+  Named(d, Place::kPacking, pi % kPackings.size(), kPackings[pi % kPackings.size()],
+        b.ProductItem.Packaging.PackagingType);
   b.ProductItem.Packaging.PackagingType.GlobalID = "BX";
   b.ProductItem.Packaging.Quantity = 10;
   b.ProductItem.Packaging.Volume = 2.5f;

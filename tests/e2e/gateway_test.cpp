@@ -424,7 +424,8 @@ TEST(Gateway, LiveLogStreamsInfoLinesToReadersWithTheKey) {
 }  // namespace
 }  // namespace vesk::e2e
 
-namespace pipeline {
+namespace vesk::e2e {
+namespace {
 
 constexpr std::string_view kKey = "api-secret";  // what ArgsFor gives as -apikey
 
@@ -517,8 +518,11 @@ TEST(Pipeline, TheOwnEnterprisesAndADocumentListRunToCompletionAcrossAKill) {
     Outcome dump = RunToEnd(VESK_STORE_TOOL, {"dump", dir.File(f)}, dir.path());
     EXPECT_EQ(dump.status, 0) << dump.err;
     EXPECT_EQ(dump.out.find(kKey), std::string::npos) << f;
-    if (std::string(f) == "vesk.db") EXPECT_NE(dump.out.find(own + "-vetdocuments"), std::string::npos);
+    if (std::string(f) == "vesk.db") {
+      EXPECT_NE(dump.out.find(own + "-vetdocuments"), std::string::npos);
+    }
   }
 }
 
-}  // namespace pipeline
+}  // namespace
+}  // namespace vesk::e2e

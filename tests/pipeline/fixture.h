@@ -38,8 +38,9 @@ inline constexpr std::string_view kApplicationPath = "/platform/services/2.1/App
 inline std::string ListBody(std::string_view kind, const std::string& enterprise, int count, int offset = 0) {
   return "\n<vesk:" + std::string(kind) + ">\n <vesk:localTransactionId>" + NewUUID() +
          "</vesk:localTransactionId>\n <vesk:initiator>\n  <vd:login>tester</vd:login>\n </vesk:initiator>\n"
-         " <bs:listOptions>\n  <bs:count>" + std::to_string(count) + "</bs:count>\n  <bs:offset>" +
-         std::to_string(offset) + "</bs:offset>\n </bs:listOptions>\n <dt:enterpriseGuid>" + enterprise +
+         " <bs:listOptions>\n  <bs:count>" +
+         std::to_string(count) + "</bs:count>\n  <bs:offset>" + std::to_string(offset) +
+         "</bs:offset>\n </bs:listOptions>\n <dt:enterpriseGuid>" + enterprise +
          "</dt:enterpriseGuid>\n</vesk:" + std::string(kind) + ">\n";
 }
 
@@ -112,7 +113,9 @@ class Pipeline : public vesk::testing::StoreFixture {
     EXPECT_EQ(all.size(), 1u);
     return all.empty() ? models::Application{} : all.front();
   }
-  bool Locked(const std::string& enterprise, std::string_view lock) { return mybe_->IsEnterpriseLocked(enterprise, lock); }
+  bool Locked(const std::string& enterprise, std::string_view lock) {
+    return mybe_->IsEnterpriseLocked(enterprise, lock);
+  }
 
   // Worker cycles, outgoing then result, until no application waits for
   // either (at most `rounds`); answers the rounds run.

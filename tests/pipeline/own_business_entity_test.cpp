@@ -89,9 +89,8 @@ TEST_F(OwnBusinessEntity, AnEntityWithoutActiveEnterprisesIsNotStored) {
 
 TEST_F(OwnBusinessEntity, LocksAreTwoIndependentFlagsOfOwnEnterprises) {
   const std::string e0 = Enterprise(0);
-  ASSERT_FALSE(persistence::Update(db(), [&](store::Tx& tx) {
-    return mybe_->LockEnterpriseWithTx(e0, kGetStockEntryLock, tx);
-  }));
+  ASSERT_FALSE(persistence::Update(
+      db(), [&](store::Tx& tx) { return mybe_->LockEnterpriseWithTx(e0, kGetStockEntryLock, tx); }));
   EXPECT_TRUE(Locked(e0, kGetStockEntryLock));
   EXPECT_FALSE(Locked(e0, kGetVetDocumentLock));
   EXPECT_TRUE(Locked(e0, "NoSuchLock")) << "a type that names no flag counts as held";

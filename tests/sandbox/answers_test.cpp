@@ -29,7 +29,7 @@ class Answers : public ::testing::Test {
     EXPECT_TRUE(soap.ok()) << soap.error().Text();
     const Operation* op = ops_.Find(path, (*soap)->operation());
     EXPECT_NE(op, nullptr) << path << " " << (*soap)->operation();
-    return (*op)(Call{std::make_shared<const Dataset>(data_), **soap, "api-key", ahead_});
+    return (*op)(Call{std::make_shared<const Dataset>(data_), **soap, "api-key", ahead_, desk_});
   }
 
   template <class A>
@@ -58,6 +58,7 @@ class Answers : public ::testing::Test {
   Operations ops_;
   Dataset data_;
   ReadAhead ahead_;
+  Desk desk_;
 };
 
 template <class Page>

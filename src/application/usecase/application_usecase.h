@@ -158,7 +158,6 @@ inline constexpr std::string_view kOffsetEnd = "</bs:offset>";
 // The text up to and including the first `start`, then `value`, then `end`
 // and the text after the first `end`. Text without both markers is returned
 // unchanged.
-std::string replaceBetween(std::string_view text, std::string_view value, std::string_view start,
-                           std::string_view end);
+std::string replaceBetween(std::string_view text, std::string_view value, std::string_view start, std::string_view end);
 
 }  // namespace vesk::application

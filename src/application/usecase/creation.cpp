@@ -61,9 +61,8 @@ Error applicationUsecase::NewWithTx(models::Application& a, models::VetDocument*
   return Error::New("New: no application of type \"" + a.Type + "\" can be sent");
 }
 
-Error applicationUsecase::New(const std::string& data, std::string_view kind,
-                              const std::string& referenced_document_id, const std::string& enterprise_guid,
-                              models::VetDocument* document) {
+Error applicationUsecase::New(const std::string& data, std::string_view kind, const std::string& referenced_document_id,
+                              const std::string& enterprise_guid, models::VetDocument* document) {
   log::Trace("New outgoing application created type", kind);
   models::Application a = Build(data, kind, referenced_document_id, enterprise_guid);
   return persistence::Update(*p_.db, [&](store::Tx& tx) { return NewWithTx(a, document, tx); });

@@ -22,9 +22,7 @@ std::string Open(std::string_view declarations, std::string_view indent) {
          std::string(indent) + "<SOAP-ENV:Header />\n" + std::string(indent) + "<SOAP-ENV:Body>\n";
 }
 
-std::string Close(std::string_view indent) {
-  return std::string(indent) + "</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>\n";
-}
+std::string Close(std::string_view indent) { return std::string(indent) + "</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>\n"; }
 
 }  // namespace
 

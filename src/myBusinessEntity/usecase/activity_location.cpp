@@ -20,8 +20,8 @@ constexpr auto describe(meta::Tag<ActivityLocationAnswer>) {
 
 // Everything before the count, made once.
 const std::string& Head() {
-  static const std::string head = "<soapenv:Envelope xmlns:soapenv=\"" + std::string(kSoapEnvelope) +
-                                  "\" xmlns:bs=\"" + config::SchemaURI("/schema/cdm/base") + "\" xmlns:dt=\"" +
+  static const std::string head = "<soapenv:Envelope xmlns:soapenv=\"" + std::string(kSoapEnvelope) + "\" xmlns:bs=\"" +
+                                  config::SchemaURI("/schema/cdm/base") + "\" xmlns:dt=\"" +
                                   config::SchemaURI("/schema/cdm/dictionary/v2") + "\" xmlns:ws=\"" +
                                   config::SchemaURI("/schema/cdm/registry/ws-definitions/v2") +
                                   "\"><soapenv:Header/><soapenv:Body><ws:getActivityLocationListRequest>"

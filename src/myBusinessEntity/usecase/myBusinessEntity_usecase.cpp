@@ -83,7 +83,8 @@ Result<models::MyBusinessEntity> MyBusinessEntityUsecase::FromRemote(const std::
   for (const models::Enterprise& e : *list) {
     if (e.Active) {
       log::Info("Предприятие активно ", e.GUID, e.Name, " ", e.Address.AddressView);
-      (*be.Enterprises)[e.GUID] = models::MyEnterprise{.GUID = e.GUID, .AddressView = e.Address.AddressView, .Name = e.Name};
+      (*be.Enterprises)[e.GUID] =
+          models::MyEnterprise{.GUID = e.GUID, .AddressView = e.Address.AddressView, .Name = e.Name};
     } else {
       log::Info("Предприятие не активно:", e.Name, e.Address.AddressView);
     }
@@ -133,7 +134,7 @@ Result<models::MyBusinessEntity> MyBusinessEntityUsecase::FetchEnterprises(const
 }
 
 bool MyBusinessEntityUsecase::IsEnterpriseLockedWithTx(const std::string& entguid, std::string_view type,
-                                                      store::Tx& tx) {
+                                                       store::Tx& tx) {
   Result<models::MyBusinessEntity> be = repo_->FetchByGUIDWithTx(config::Settings().IssuerID, tx);
   if (!be.ok()) return true;
   models::MyEnterprise absent;  // an enterprise without an entry holds no lock
@@ -151,8 +152,7 @@ bool MyBusinessEntityUsecase::IsEnterpriseLocked(const std::string& entguid, std
   return locked;
 }
 
-Error MyBusinessEntityUsecase::LockEnterpriseWithTx(const std::string& entguid, std::string_view type,
-                                                    store::Tx& tx) {
+Error MyBusinessEntityUsecase::LockEnterpriseWithTx(const std::string& entguid, std::string_view type, store::Tx& tx) {
   Result<models::MyBusinessEntity> be = repo_->FetchByGUIDWithTx(config::Settings().IssuerID, tx);
   if (!be.ok()) {
     log::Error(be.error());
@@ -161,8 +161,8 @@ Error MyBusinessEntityUsecase::LockEnterpriseWithTx(const std::string& entguid, 
   models::MyEnterprise* e = Entry(*be, entguid);
   if (e == nullptr) return Error();
   if (bool* flag = LockFlag(*e, type)) *flag = true;
-  std::string trace = "saving lock... " + e->GUID + " " + Bool(e->LockGetIncomingVD) + " " +
-                      Bool(e->LockGetStockEntry) + "\n";
+  std::string trace =
+      "saving lock... " + e->GUID + " " + Bool(e->LockGetIncomingVD) + " " + Bool(e->LockGetStockEntry) + "\n";
   Error stored = repo_->StoreWithTx(*be, tx);
   for (const auto& [key, ent] : *be->Enterprises) {
     trace += std::string(26, ' ') + key + " " + Bool(ent.LockGetIncomingVD) + "\n";
