@@ -8,7 +8,7 @@
 // The steps that need routes the gateway does not serve yet are skipped and
 // named at the end; each one runs as soon as its routes are there.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -276,6 +276,7 @@ const steps = [
 
 async function main() {
   mkdirSync(outDir, { recursive: true });
+  for (const f of readdirSync(outDir)) if (f.endsWith('.png')) rmSync(join(outDir, f));  // a former run's
   const base = await startServices();
   browser = await puppeteer.launch({
     executablePath: CHROMIUM,
