@@ -12,6 +12,7 @@ set(VESK_MODULES
   httpserver
   config
   middleware
+  console
   rest
   remote
   application

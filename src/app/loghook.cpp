@@ -5,9 +5,12 @@
 namespace vesk::app {
 
 bool LogQueue::TryPush(std::string line) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (lines_.size() >= capacity_) return false;
-  lines_.push_back(std::move(line));
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (lines_.size() >= capacity_) return false;
+    lines_.push_back(std::move(line));
+  }
+  queued_.notify_one();
   return true;
 }
 
@@ -17,6 +20,23 @@ bool LogQueue::TryPop(std::string& line) {
   line = std::move(lines_.front());
   lines_.pop_front();
   return true;
+}
+
+bool LogQueue::PopAll(std::deque<std::string>& out) {
+  std::unique_lock<std::mutex> lock(mu_);
+  queued_.wait(lock, [this] { return closed_ || !lines_.empty(); });
+  if (closed_) return false;
+  out.clear();
+  out.swap(lines_);  // the queue keeps out's emptied storage
+  return true;
+}
+
+void LogQueue::Close() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    closed_ = true;
+  }
+  queued_.notify_all();
 }
 
 size_t LogQueue::Size() const {

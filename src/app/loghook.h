@@ -1,9 +1,9 @@
-// Copies every info-level log line into a bounded in-memory queue, kept for a
-// live log reader on "/ws" (no reader is part of this service). Producers
-// never wait: when the queue is full the line is dropped with a note on
-// standard error.
+// Copies every info-level log line into a bounded in-memory queue, which the
+// live log on "/ws" reads (livelog.h). Producers never wait: when the queue
+// is full the line is dropped with a note on standard error.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -19,12 +19,19 @@ class LogQueue {
   explicit LogQueue(size_t capacity) : capacity_(capacity) {}
   bool TryPush(std::string line);
   bool TryPop(std::string& line);
+  // Waits until lines are queued and puts them all, oldest first, in place
+  // of out's content; false once the queue is closed.
+  bool PopAll(std::deque<std::string>& out);
+  // Wakes PopAll for good; pushes are still taken.
+  void Close();
   size_t Size() const;
 
  private:
   const size_t capacity_;
   mutable std::mutex mu_;
+  std::condition_variable queued_;
   std::deque<std::string> lines_;
+  bool closed_ = false;
 };
 
 class WebSocketHook : public log::Hook {

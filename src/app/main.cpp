@@ -9,10 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "application/delivery/http/application_handler.h"
 #include "application/repository/application_repository.h"
 #include "app/banner.h"
+#include "app/livelog.h"
 #include "app/loghook.h"
+#include "app/routes.h"
 #include "app/signals.h"
 #include "base/tasks.h"
 #include "config/deployment.h"
@@ -20,19 +21,15 @@
 #include "catalog/members.h"
 #include "catalog/usecase/freshness.h"
 #include "config/params.h"
-#include "enums/delivery/http/enums_handler.h"
+#include "console/console_handler.h"
 #include "httpserver/server.h"
 #include "log/log.h"
 #include "middleware/auth.h"
 #include "middleware/cors.h"
-#include "myBusinessEntity/delivery/http/myBusinessEntity_handler.h"
 #include "myBusinessEntity/repository/myBusinessEntity_repository.h"
-#include "settings/delivery/http/settings_handler.h"
 #include "settings/repository/settings_repository.h"
-#include "stockEntry/delivery/http/stockEntry_handler.h"
 #include "stockEntry/repository/stockEntry_repository.h"
 #include "persistence/files.h"
-#include "vetDocument/delivery/http/vetDocument_handler.h"
 #include "vetDocument/repository/vetDocument_repository.h"
 
 namespace {
@@ -107,7 +104,8 @@ int main(int argc, char** argv) {
 
   http::Server server(ServerOptionsFor(*deployment));
   server.Use(middleware::CORS());
-  middleware::GoMiddleware auth{[]() -> const std::string& { return config::Settings().AdminKey; }};
+  middleware::GoMiddleware auth{[]() -> const std::string& { return config::Settings().AdminKey; },
+                                console::PublicPaths()};
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
 
   // Repositories, in this order; each creates its buckets.
@@ -145,21 +143,22 @@ int main(int argc, char** argv) {
 
   settings_usecase->SetDefaultsIfNotExists();
 
-  // Routes, in this order. The catalog synchronisations they start run
-  // detached until the process ends.
-  std::shared_ptr<Tasks> background = Tasks::New();
-  application::NewApplicationHandler(server, application_usecase);
-  catalog::NewEnterpriseHandler(server, enterprise_usecase, background);
-  vetDocument::NewVetDocumentHandler(server, vetdocument_usecase);
-  stockEntry::NewStockEntryHandler(server, stockentry_usecase);
-  catalog::NewBusinessEntityHandler(server, businessentity_usecase, background);
-  catalog::NewCountryHandler(server, country_usecase, background);
-  catalog::NewUnitHandler(server, unit_usecase, background);
-  catalog::NewRegionHandler(server, region_usecase, background);
-  catalog::NewPurposeHandler(server, purpose_usecase, background);
-  myBusinessEntity::NewMyBusinessEntityHandler(server, mybusinessentity_usecase);
-  enums::NewEnumsHandler(server, enums_usecase);
-  settings::NewSettingsHandler(server, settings_usecase);
+  // Routes. The catalog synchronisations they start run detached until the
+  // process ends.
+  app::RegisterRoutes(server, {.application = application_usecase,
+                               .enterprise = enterprise_usecase,
+                               .vet_document = vetdocument_usecase,
+                               .stock_entry = stockentry_usecase,
+                               .business_entity = businessentity_usecase,
+                               .country = country_usecase,
+                               .unit = unit_usecase,
+                               .region = region_usecase,
+                               .purpose = purpose_usecase,
+                               .my_business_entity = mybusinessentity_usecase,
+                               .enums = enums_usecase,
+                               .settings = settings_usecase,
+                               .background = Tasks::New(),
+                               .live_log = app::LogBroadcaster::Start(app::WSLogChan(), {})});
 
   // The two workers run until the process ends; they may already work while
   // the own business entity and the catalogs are refreshed below.

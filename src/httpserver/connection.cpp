@@ -8,6 +8,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/system/errc.hpp>
 #include <cerrno>
 #include <climits>
@@ -15,6 +16,7 @@
 
 #include "httpserver/answer.h"
 #include "httpserver/text.h"
+#include "httpserver/websocket.h"
 
 namespace vesk::http {
 namespace {
@@ -89,6 +91,8 @@ using Parser = bhttp::request_parser<BudgetedBody>;
 class DeadlineStream {
  public:
   explicit DeadlineStream(asio::ip::tcp::socket& socket) : socket_(socket) {}
+
+  asio::ip::tcp::socket& socket() const { return socket_; }
 
   void ExpireAfter(std::chrono::milliseconds d) { deadline_ = Clock::now() + d; }
 
@@ -283,19 +287,38 @@ std::optional<Answered> Refusal(int status) {
 
 }  // namespace
 
-// Reads the body of the request it is attached to, on behalf of ReadingBody.
-class BodySource {
+// The connection's part in the request it is attached to: reads its body on
+// behalf of ReadingBody, and notes the WebSocket route it asks to be upgraded
+// to on behalf of Upgrading.
+class ConnectionSide {
  public:
-  BodySource(DeadlineStream& stream, boost::beast::flat_buffer& buf, Parser& parser, BodyAllowance& allowance)
+  ConnectionSide(DeadlineStream& stream, boost::beast::flat_buffer& buf, Parser& parser, BodyAllowance& allowance)
       : stream_(stream), buf_(buf), parser_(parser), allowance_(allowance) {}
 
-  void Attach(Request& req) { req.body_source_ = this; }
+  void Attach(Request& req) { req.side_ = this; }
   // The client left or went silent while its body was read.
   bool abandoned() const { return abandoned_; }
+  // The route the request is to be upgraded to; nullptr for plain HTTP.
+  const WebSocketRoute* upgrade() const { return upgrade_; }
 
   static Handler Reading(Handler next) {
     return [next = std::move(next)](Request& req, Response& res) {
-      if (req.body_source_ != nullptr && !req.body_source_->Load(req, res)) return;
+      if (req.side_ != nullptr && !req.side_->Load(req, res)) return;
+      next(req, res);
+    };
+  }
+
+  static Handler Upgrading(const WebSocketRoutes& routes, Handler next) {
+    return [&routes, next = std::move(next)](Request& req, Response& res) {
+      if (req.side_ != nullptr) {
+        auto it = routes.find(req.path);
+        const Parser& parser = req.side_->parser_;
+        // A bodiless GET that asks for the upgrade, as the protocol has it.
+        if (it != routes.end() && parser.is_done() && boost::beast::websocket::is_upgrade(parser.get())) {
+          req.side_->upgrade_ = &it->second;
+          return;
+        }
+      }
       next(req, res);
     };
   }
@@ -345,6 +368,7 @@ class BodySource {
   bool tried_ = false;
   bool loaded_ = false;
   bool abandoned_ = false;
+  const WebSocketRoute* upgrade_ = nullptr;
 };
 
 namespace {
@@ -370,10 +394,14 @@ std::optional<Answered> Exchange(DeadlineStream& stream, boost::beast::flat_buff
   std::optional<Request> req = MakeRequest(parser.get());
   if (!req) return Refusal(400);
 
-  BodySource source(stream, buf, parser, allowance);
-  source.Attach(*req);
+  ConnectionSide side(stream, buf, parser, allowance);
+  side.Attach(*req);
   Response res = Dispatch(c.root, *req);
-  if (source.abandoned()) return std::nullopt;
+  if (side.abandoned()) return std::nullopt;
+  if (const WebSocketRoute* route = side.upgrade()) {
+    ServeWebSocket(stream.socket(), UpgradeRequest(parser.get().base()), *route);
+    return std::nullopt;
+  }
   // A body left unread (the request was answered before it) ends the
   // connection: its bytes cannot be told from the next request's.
   const auto& msg = parser.get();
@@ -398,6 +426,10 @@ void ServeConnection(asio::ip::tcp::socket& socket, const ConnectionContext& con
   }
 }
 
-Handler ReadingBody(Handler next) { return BodySource::Reading(std::move(next)); }
+Handler ReadingBody(Handler next) { return ConnectionSide::Reading(std::move(next)); }
+
+Handler Upgrading(const WebSocketRoutes& routes, Handler next) {
+  return ConnectionSide::Upgrading(routes, std::move(next));
+}
 
 }  // namespace vesk::http

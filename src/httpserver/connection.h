@@ -3,6 +3,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <map>
+#include <string>
 
 #include "httpserver/body_budget.h"
 #include "httpserver/server.h"
@@ -26,5 +28,14 @@ void ServeConnection(boost::asio::ip::tcp::socket& socket, const ConnectionConte
 // in the budget, malformed) it answers the request itself and next is not
 // called; when the client is gone nobody is answered.
 Handler ReadingBody(Handler next);
+
+// WebSocket routes by their exact path.
+using WebSocketRoutes = std::map<std::string, WebSocketRoute, std::less<>>;
+
+// Inside every middleware, outside ReadingBody: a request that asks for a
+// WebSocket upgrade on one of the routes is not passed on; the connection
+// serves it over WebSocket once the middlewares return. The routes must
+// outlive the handler.
+Handler Upgrading(const WebSocketRoutes& routes, Handler next);
 
 }  // namespace vesk::http

@@ -61,6 +61,35 @@ const Router::Route* Router::Find(const Node& node, Match& m, std::size_t depth)
   return nullptr;
 }
 
+void Router::List(const Node& node, std::vector<const std::string*>& path, std::vector<RouteEntry>& out) {
+  for (const auto& [method, route] : node.routes) {
+    std::string pattern;
+    std::size_t param = 0;
+    for (const std::string* seg : path) {
+      pattern += '/';
+      pattern += seg == nullptr ? ":" + route.param_names[param++] : *seg;
+    }
+    out.push_back({method, pattern});
+  }
+  for (const auto& [seg, child] : node.statics) {
+    path.push_back(&seg);
+    List(child, path, out);
+    path.pop_back();
+  }
+  if (node.param) {
+    path.push_back(nullptr);
+    List(*node.param, path, out);
+    path.pop_back();
+  }
+}
+
+std::vector<RouteEntry> Router::Routes() const {
+  std::vector<RouteEntry> out;
+  std::vector<const std::string*> path;
+  List(root_, path, out);
+  return out;
+}
+
 void Router::Serve(Request& req, Response& res) const {
   if (!req.path.starts_with('/')) return Answer(res, 404, "Not Found");
   Match m{req.method, Segments(req.path), {}, false};

@@ -22,6 +22,8 @@ class Router {
   // for the path), 405 (routes for the path, none for the method) or 500 (the
   // handler threw). Safe to call concurrently once routes are added.
   void Serve(Request& req, Response& res) const;
+  // Every route added, its pattern rooted at "/", in no particular order.
+  std::vector<RouteEntry> Routes() const;
 
  private:
   struct Route {
@@ -36,6 +38,9 @@ class Router {
   struct Match;
 
   static const Route* Find(const Node& node, Match& m, std::size_t depth);
+  // Adds the routes at node and below; `path` holds the segments above it,
+  // nullptr standing for a parameter, whose name each route keeps.
+  static void List(const Node& node, std::vector<const std::string*>& path, std::vector<RouteEntry>& out);
 
   Node root_;
 };

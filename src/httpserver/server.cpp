@@ -1,6 +1,7 @@
 #include <pthread.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -107,6 +108,7 @@ struct Server::Impl {
   BodyBudget budget;
   std::vector<Middleware> middlewares;
   Router router;
+  WebSocketRoutes websockets;
   std::function<void(uint16_t)> on_listening;
   std::atomic<uint16_t> port{0};
   Handler root;  // middlewares around the router; fixed while serving
@@ -198,6 +200,17 @@ void Server::Handle(std::string method, std::string pattern, Handler h) {
   impl_->router.Add(std::move(method), pattern, std::move(h));
 }
 
+void Server::HandleWebSocket(std::string path, WebSocketRoute route) {
+  impl_->websockets.insert_or_assign(std::move(path), std::move(route));
+}
+
+std::vector<RouteEntry> Server::Routes() const {
+  std::vector<RouteEntry> out = impl_->router.Routes();
+  for (const auto& [path, route] : impl_->websockets) out.push_back({"GET", path});
+  std::ranges::sort(out);
+  return out;
+}
+
 uint16_t Server::BoundPort() const { return impl_->port; }
 
 void Server::OnListening(std::function<void(uint16_t)> cb) { impl_->on_listening = std::move(cb); }
@@ -217,7 +230,7 @@ std::string Server::ListenAndServe(const std::string& port) {
     return "listen tcp :" + port + ": " + step + ": " + ec.message();
   }
   Impl& d = *impl_;
-  d.root = ReadingBody([&d](Request& req, Response& res) { d.router.Serve(req, res); });
+  d.root = Upgrading(d.websockets, ReadingBody([&d](Request& req, Response& res) { d.router.Serve(req, res); }));
   for (auto it = d.middlewares.rbegin(); it != d.middlewares.rend(); ++it) d.root = (*it)(std::move(d.root));
 
   tcp::endpoint local = l.acceptor.local_endpoint();

@@ -1,7 +1,8 @@
 // A small HTTP/1.1 server: routing by method and path pattern, middleware
 // around the router, one blocking thread (with a small stack) per connection
-// up to a cap. Handlers see plain request and response values; the transport
-// stays inside the library.
+// up to a cap, and WebSocket routes that stream messages to their clients.
+// Handlers see plain request and response values; the transport stays inside
+// the library.
 #pragma once
 
 #include <chrono>
@@ -16,7 +17,7 @@
 
 namespace vesk::http {
 
-class BodySource;  // the connection's reader of a request body
+class ConnectionSide;  // the connection's part in a request: its body, its upgrade
 
 struct Request {
   std::string method;  // as sent, e.g. "GET"
@@ -39,8 +40,8 @@ struct Request {
   std::string_view Param(std::string_view name) const;
 
  private:
-  friend class BodySource;
-  BodySource* body_source_ = nullptr;  // set by the server while it serves the request
+  friend class ConnectionSide;
+  ConnectionSide* side_ = nullptr;  // set by the server while it serves the request
 };
 
 struct Response {
@@ -63,6 +64,37 @@ struct Response {
 
 using Handler = std::function<void(Request&, Response&)>;
 using Middleware = std::function<Handler(Handler next)>;
+
+// Text messages for a WebSocket client, handed over from other threads.
+class Feed {
+ public:
+  virtual ~Feed() = default;
+  // Called once, before the first Take, with the function to call whenever
+  // messages are waiting; it may be called from any thread and never blocks.
+  virtual void OnReady(std::function<void()> ready) = 0;
+  // Appends the messages waiting now to out, oldest first.
+  virtual void Take(std::vector<std::string>& out) = 0;
+};
+
+// A path served over WebSocket: the client's first text message decides
+// whether it is served at all, then the server sends it what the feed gives
+// and ignores what else it sends. Refused, or silent for
+// `first_message_within`, the client is closed with a policy violation (1008)
+// and sent nothing.
+struct WebSocketRoute {
+  std::chrono::milliseconds first_message_within{};
+  // The feed for this client, or nullptr to refuse it; runs on the
+  // connection's thread.
+  std::function<std::unique_ptr<Feed>(std::string_view first_message)> open;
+};
+
+// A registered route: method and pattern as given to Handle (rooted at "/").
+struct RouteEntry {
+  std::string method;
+  std::string pattern;
+  friend bool operator==(const RouteEntry&, const RouteEntry&) = default;
+  friend auto operator<=>(const RouteEntry&, const RouteEntry&) = default;
+};
 
 struct ServerOptions {
   // Longest wait for one whole request to arrive (an idle keep-alive connection
@@ -93,6 +125,12 @@ class Server {
   void Use(Middleware m);
   // Pattern "a/:id/b" or "/a/:id/b"; ":name" matches one non-empty segment.
   void Handle(std::string method, std::string pattern, Handler h);
+  // A GET of exactly this path that asks for a WebSocket upgrade, once every
+  // middleware has let it through; the same path without an upgrade goes to
+  // the router like any other request.
+  void HandleWebSocket(std::string path, WebSocketRoute route);
+  // Every route, HTTP and WebSocket (as "GET"), sorted by method, then pattern.
+  std::vector<RouteEntry> Routes() const;
 
   // Serves on all interfaces at this port (IPv6 dual-stack when available,
   // else IPv4) until Stop(). Returns the error text when the port cannot be

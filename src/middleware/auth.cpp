@@ -16,8 +16,11 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b) {
 }
 
 http::Handler GoMiddleware::AUTH(http::Handler next) const {
-  return [next = std::move(next), key = admin_key](http::Request& req, http::Response& res) {
-    if (req.path == "/ws" || ConstantTimeEquals(req.Header("Authorization"), key())) {
+  return [next = std::move(next), key = admin_key, public_paths = public_paths](http::Request& req,
+                                                                                http::Response& res) {
+    const bool reads = req.method == "GET" || req.method == "HEAD";
+    if (req.path == "/ws" || (reads && public_paths.contains(req.path)) ||
+        ConstantTimeEquals(req.Header("Authorization"), key())) {
       next(req, res);
       return;
     }

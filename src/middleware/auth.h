@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "httpserver/server.h"
@@ -12,10 +13,14 @@ namespace vesk::middleware {
 struct GoMiddleware {
   // The key is looked up at each request (it is set once at start-up).
   std::function<const std::string&()> admin_key;
+  // Paths that GET and HEAD may fetch without the key: the console's static
+  // files, which hold no data and no secret.
+  std::set<std::string, std::less<>> public_paths = {};
 
   // Lets a request through when its first "Authorization" value equals the
-  // admin key byte for byte, or when its path is exactly "/ws"; otherwise
-  // answers 403 "unauthorized: wrong admin key".
+  // admin key byte for byte, when its path is exactly "/ws" (the live log
+  // checks the key itself), or when it is a GET or HEAD of a public path;
+  // otherwise answers 403 "unauthorized: wrong admin key".
   http::Handler AUTH(http::Handler next) const;
 };
 

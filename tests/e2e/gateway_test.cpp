@@ -20,6 +20,7 @@
 #include "support/http_harness.h"
 #include "support/process.h"
 #include "support/sandbox.h"
+#include "support/ws_client.h"
 
 namespace vesk::e2e {
 namespace {
@@ -75,6 +76,7 @@ class Gateway {
     ready_ = process_.WaitForStderr("http server started on", std::chrono::seconds(60));
   }
   bool ready() const { return ready_; }
+  uint16_t port() const { return port_; }
   Process& process() { return process_; }
 
   http::testing::Reply Call(const std::string& method, const std::string& target, const std::string& headers = "",
@@ -358,6 +360,64 @@ TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsG
       << fetched.body;
   EXPECT_EQ(gw.WithKey("GET", "/businessEntities").body, listed);
   EXPECT_EQ(gw.WithKey("GET", "/businessEntities/syncTime").body, synctime);
+  EXPECT_EQ(gw.Interrupt(), 1);
+}
+
+TEST(Gateway, TheConsoleAndItsDescriptionAreServedWithoutTheKey) {
+  TempDir dir;
+  Gateway gw(dir);
+  ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+  auto page = gw.Call("GET", "/console/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=UTF-8");
+  EXPECT_NE(page.body.find("<script src=\"console.js\" defer></script>"), std::string::npos);
+  auto description = gw.Call("GET", "/console/openapi.json");
+  EXPECT_EQ(description.status, 200);
+  EXPECT_NE(description.body.find("\"openapi\": \"3.1.0\""), std::string::npos);
+  EXPECT_EQ(gw.Call("GET", "/console/no-such-file").status, 403);
+  EXPECT_EQ(gw.Call("DELETE", "/console/").status, 403);
+  EXPECT_EQ(gw.Interrupt(), 1);
+}
+
+// The live log: info-level lines as they are logged, to every reader that
+// opened with the admin key.
+TEST(Gateway, LiveLogStreamsInfoLinesToReadersWithTheKey) {
+  using http::testing::WsClient;
+  TempDir dir;
+  Gateway gw(dir);
+  ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+  WsClient wrong(gw.port(), "/ws");
+  WsClient silent(gw.port(), "/ws");
+  WsClient a(gw.port(), "/ws");
+  WsClient b(gw.port(), "/ws");
+  for (WsClient* c : {&wrong, &silent, &a, &b}) ASSERT_EQ(c->status(), 101);
+  ASSERT_TRUE(wrong.SendText("key2"));
+  ASSERT_TRUE(a.SendText("key1"));
+  ASSERT_TRUE(b.SendText("key1"));
+  auto refused = wrong.Read();
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused->close);
+  EXPECT_EQ(refused->code, 1008);
+
+  // A unit not in the store is asked of the remote service, with an info line.
+  const std::string guid = SharedSandbox().Guid("units", 3);
+  EXPECT_EQ(gw.WithKey("DELETE", "/unit/" + guid).status, 200);
+  EXPECT_EQ(gw.WithKey("GET", "/unit/" + guid).status, 200);
+  for (WsClient* c : {&a, &b}) {
+    bool seen = false;
+    while (!seen) {
+      auto m = c->Read();
+      ASSERT_TRUE(m);
+      ASSERT_FALSE(m->close);
+      seen = m->text.find("not found in cache, requesting from Vesk") != std::string::npos;
+    }
+  }
+  // Silent for 10 s: closed, and sent nothing before.
+  auto closed = silent.Read(std::chrono::seconds(15));
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(closed->close) << closed->text;
+  EXPECT_EQ(closed->code, 1008);
+  EXPECT_EQ(gw.Call("GET", "/ws").status, 404);
   EXPECT_EQ(gw.Interrupt(), 1);
 }
 

@@ -13,7 +13,7 @@ struct Chain {
   bool reached = false;
   http::Handler handler;
   Chain() {
-    GoMiddleware auth{[]() -> const std::string& { return kKey; }};
+    GoMiddleware auth{[]() -> const std::string& { return kKey; }, {"/console/", "/console/app.js"}};
     http::Handler route = [this](http::Request&, http::Response& res) {
       reached = true;
       res.body = "route";
@@ -59,26 +59,39 @@ TEST(CORS, PreflightIsAnsweredWithoutKey) {
 
 TEST(AUTH, KeyChecks) {
   struct Case {
+    std::string method;
     std::string path;
     std::optional<std::string> authorization;
     bool passes;
   } cases[] = {
-      {"/enums", kKey, true},
-      {"/enums", std::nullopt, false},
-      {"/enums", "Bearer " + kKey, false},
-      {"/enums", kKey + " ", false},
-      {"/enums", "S3CRET", false},
-      {"/enums", "s3cre", false},
-      {"/enums", "", false},
-      {"/ws", std::nullopt, true},
-      {"/ws/", std::nullopt, false},
-      {"/WS", std::nullopt, false},
-      {"/no/such/route", std::nullopt, false},
+      {"GET", "/enums", kKey, true},
+      {"GET", "/enums", std::nullopt, false},
+      {"GET", "/enums", "Bearer " + kKey, false},
+      {"GET", "/enums", kKey + " ", false},
+      {"GET", "/enums", "S3CRET", false},
+      {"GET", "/enums", "s3cre", false},
+      {"GET", "/enums", "", false},
+      {"GET", "/ws", std::nullopt, true},
+      {"POST", "/ws", std::nullopt, true},
+      {"GET", "/ws/", std::nullopt, false},
+      {"GET", "/WS", std::nullopt, false},
+      {"GET", "/no/such/route", std::nullopt, false},
+      // The public paths are exempt for reading only, and only exactly.
+      {"GET", "/console/", std::nullopt, true},
+      {"HEAD", "/console/app.js", std::nullopt, true},
+      {"GET", "/console/app.js", "wrong", true},
+      {"POST", "/console/app.js", std::nullopt, false},
+      {"DELETE", "/console/", std::nullopt, false},
+      {"GET", "/console", std::nullopt, false},
+      {"GET", "/console/other.js", std::nullopt, false},
+      {"GET", "/console/app.js/", std::nullopt, false},
+      {"GET", "/CONSOLE/app.js", std::nullopt, false},
+      {"POST", "/console/app.js", kKey, true},
   };
   for (const Case& c : cases) {
     Chain chain;
-    http::Response res = chain.Run("GET", c.path, c.authorization);
-    EXPECT_EQ(chain.reached, c.passes) << c.path << " " << c.authorization.value_or("<none>");
+    http::Response res = chain.Run(c.method, c.path, c.authorization);
+    EXPECT_EQ(chain.reached, c.passes) << c.method << " " << c.path << " " << c.authorization.value_or("<none>");
     // Every answer of a non-preflight request stays readable cross-origin.
     EXPECT_EQ(Values(res, "Access-Control-Allow-Origin"), std::vector<std::string>{"*"});
     EXPECT_EQ(Values(res, "Vary"), std::vector<std::string>{"Origin"});
