@@ -11,6 +11,11 @@
 
 namespace vesk::json::detail {
 
+// No writer reserves more than this ahead of what it writes. A caller that
+// sized the string for the bytes it expects adds this much, so that the last
+// reservation finds room instead of doubling a large string.
+inline constexpr std::size_t kMostReserved = 32 * 1024;
+
 class Buffer {
  public:
   explicit Buffer(std::string& s) : s_(s), n_(s.size()) {}

@@ -196,8 +196,9 @@ class ArrayWriter {
   ArrayWriter(const ArrayWriter&) = delete;
   ArrayWriter& operator=(const ArrayWriter&) = delete;
 
-  // Makes room for `bytes` more, elements and separators together.
-  void Expect(std::size_t bytes) { out_.reserve(buf_.size() + bytes + 2); }
+  // Makes room for `bytes` more, elements and separators together, the
+  // closing bracket and a line break after it.
+  void Expect(std::size_t bytes) { out_.reserve(buf_.size() + bytes + 2 + detail::kMostReserved); }
 
   // Appends one element; on failure nothing of it stays.
   Error Add(const T& v) {

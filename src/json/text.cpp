@@ -47,6 +47,7 @@ static_assert(sizeof(Ascii) == 8);
 // stores of the plain-run copy and the 8-byte stores of kAscii entries.
 constexpr std::size_t kChunk = 4096;
 constexpr std::size_t kWorstGrowth = 6;
+static_assert(kWorstGrowth * (kChunk + 3) + 2 <= kMostReserved);
 
 // Copies the bytes from p that need no escape (plain ASCII), as far as
 // stop, 16 at a time; what is left is copied byte by byte by the caller.

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "json/application.h"
+#include "json/encode.h"
 #include "json/json.h"
 #include "models/records.h"
 
@@ -228,6 +230,25 @@ TEST(WriteAppend, AppendsToWhatIsThere) {
   std::string out = "[";
   ASSERT_TRUE(Marshal(std::string("a"), out).ok());
   EXPECT_EQ(out, R"([")" "a\"");
+}
+
+// A listing sized up front from the stored bytes must not move: a move
+// near the end of a large answer holds it three times over.
+TEST(WriteArray, AnExpectedArrayIsWrittenWhereItWasReserved) {
+  std::vector<std::string> items;
+  for (int i = 0; i < 50; ++i) items.push_back(std::string(static_cast<size_t>(1000 + 97 * i), 'x'));
+  size_t bytes = 0;
+  for (const std::string& s : items) bytes += s.size() + 3;  // the quotes and a separator
+  std::string out;
+  ArrayWriter<std::string> array(out);
+  array.Expect(bytes);
+  const char* where = out.data();
+  for (const std::string& s : items) ASSERT_TRUE(array.Add(s).ok());
+  array.Close();
+  out += '\n';
+  EXPECT_EQ(out.data(), where);
+  EXPECT_EQ(out.size(), bytes + 2);
+  EXPECT_EQ(out.substr(0, 4), "[\"xx");
 }
 
 }  // namespace
