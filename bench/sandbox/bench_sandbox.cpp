@@ -56,8 +56,8 @@ catalog::BusinessEntitiesList MakePage(const Dataset& d, uint64_t offset) {
 }
 
 std::string Answer(const catalog::BusinessEntitiesList& page) {
-  const CatalogInfo& info = Info(Catalog::kBusinessEntities);
-  Result<std::string> answer = Envelope(ResponseElement(info.list_request), page, info.list_element);
+  const catalog::Names& names = catalog::BusinessEntityCatalog::names;
+  Result<std::string> answer = Envelope(ResponseElement(names.list_operation), page, ListElement(names));
   if (!answer.ok()) std::abort();
   return std::move(*answer);
 }
@@ -81,7 +81,7 @@ int main() {
     decode.Round(kRuns, [&] {
       testing::ListAnswer<models::BusinessEntity> a;
       if (Error err = xml::DecodeEnvelope(body, a)) std::abort();
-      seen += a.Full.Items->size();
+      seen += a.List.Items->size();
     });
   }
   std::printf("page: %llu business entities, %.2f MB\n", static_cast<unsigned long long>(kPage),

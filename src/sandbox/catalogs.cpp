@@ -5,23 +5,15 @@
 namespace vesk::sandbox {
 namespace {
 
-using U = config::ServiceURLs;
-
 // In the order of Catalog. The reference catalogs start with as many records
 // as their vocabularies have names; larger ones repeat them, numbered.
 constexpr std::array<CatalogInfo, kCatalogCount> kInfo = {{
-    {"businessEntities", &U::URL_BusinessEntityService, "getBusinessEntityListRequest",
-     "getBusinessEntityChangesListRequest", "getBusinessEntityByGuidRequest", "businessEntityList", 300},
-    {"enterprises", &U::URL_EnterpriseService, "getEnterpriseListRequest", "getEnterpriseChangesListRequest",
-     "getEnterpriseByGuidRequest", "enterpriseList", 300},
-    {"countries", &U::URL_CountryService, "getAllCountryListRequest", "getCountryChangesListRequest",
-     "getCountryByGuidRequest", "countryList", words::kCountries.size()},
-    {"regions", &U::URL_RegionService, "getRegionListRequest", "getRegionChangesListRequest",
-     "getRegionByGuidRequest", "regionList", words::kRegions.size()},
-    {"units", &U::URL_UnitService, "getUnitListRequest", "getUnitChangesListRequest", "getUnitByGuidRequest",
-     "unitList", words::kUnits.size()},
-    {"purposes", &U::URL_PurposeService, "getPurposeListRequest", "getPurposeChangesListRequest",
-     "getPurposeByGuidRequest", "purposeList", words::kPurposes.size()},
+    {"businessEntities", &catalog::BusinessEntityCatalog::names, 300},
+    {"enterprises", &catalog::EnterpriseCatalog::names, 300},
+    {"countries", &catalog::CountryCatalog::names, words::kCountries.size()},
+    {"regions", &catalog::RegionCatalog::names, words::kRegions.size()},
+    {"units", &catalog::UnitCatalog::names, words::kUnits.size()},
+    {"purposes", &catalog::PurposeCatalog::names, words::kPurposes.size()},
 }};
 
 }  // namespace
@@ -39,6 +31,10 @@ std::string ResponseElement(std::string_view request) {
   constexpr std::string_view kRequest = "Request";
   if (request.ends_with(kRequest)) request.remove_suffix(kRequest.size());
   return std::string(request) + "Response";
+}
+
+std::string_view ListElement(const catalog::Names& names) {
+  return names.list_path.substr(names.list_path.rfind('>') + 1);
 }
 
 }  // namespace vesk::sandbox

@@ -1,5 +1,6 @@
-// The six reference catalogs as the sandbox serves them: which record type,
-// service path, operations and element names belong to each.
+// The six reference catalogs as the sandbox serves them: which record type
+// and which of the gateway's traits records belong to each. The service
+// paths, operations and element names are the gateway's, read from there.
 #pragma once
 
 #include <array>
@@ -23,12 +24,8 @@ inline constexpr std::array<Catalog, kCatalogCount> kCatalogs = {
 constexpr std::size_t Slot(Catalog c) { return static_cast<std::size_t>(c); }
 
 struct CatalogInfo {
-  std::string_view key;                     // "businessEntities": command line, control interface
-  std::string config::ServiceURLs::*url;    // the service that answers it
-  std::string_view list_request;            // "getBusinessEntityListRequest"
-  std::string_view changes_request;         // "getBusinessEntityChangesListRequest"
-  std::string_view guid_request;            // "getBusinessEntityByGuidRequest"
-  std::string_view list_element;            // "businessEntityList", in full and changes answers
+  std::string_view key;         // "businessEntities": command line, control interface
+  const catalog::Names* names;  // the gateway's names of its service, operations and answers
   uint64_t default_size;
 };
 
@@ -96,5 +93,7 @@ constexpr std::string_view RecordElement() {
 
 // "getXResponse" for "getXRequest".
 std::string ResponseElement(std::string_view request);
+// The list element of full and changes answers: "businessEntityList".
+std::string_view ListElement(const catalog::Names& names);
 
 }  // namespace vesk::sandbox

@@ -39,7 +39,7 @@ template <class T, class Record>
 SoapReply ListPage(const Call& call, std::string_view request, std::string_view params, const ListOptions& o,
                    uint64_t total, Record record) {
   auto make = [data = call.data, request, count = o.count, total, record](uint64_t offset) {
-    return Page<T>(request, Info(CatalogOf<T>::value).list_element, count, offset, total,
+    return Page<T>(request, ListElement(TraitsOf<T>::type::names), count, offset, total,
                    [&](uint64_t n) { return record(*data, n); });
   };
   PageKey key{call.data, std::string(request), std::string(params), o.count, o.offset};
@@ -56,7 +56,7 @@ SoapReply FullList(const Call& call) {
   constexpr Catalog c = CatalogOf<T>::value;
   Result<ListOptions> o = ReadListOptions(call.request);
   if (!o.ok()) return FaultReply("Client", o.error().Text());
-  return ListPage<T>(call, Info(c).list_request, "", *o, call.data->size(c),
+  return ListPage<T>(call, TraitsOf<T>::type::names.list_operation, "", *o, call.data->size(c),
                      [](const Dataset& d, uint64_t index) { return CurrentRecord<T>(d, index); });
 }
 
@@ -73,7 +73,7 @@ SoapReply ChangesListOp(const Call& call) {
     since = *parsed;
   }
   const ChangesList changes(*call.data, c, since);
-  return ListPage<T>(call, Info(c).changes_request, begin.value_or(""), *o, changes.size(),
+  return ListPage<T>(call, TraitsOf<T>::type::names.changes_operation, begin.value_or(""), *o, changes.size(),
                      [changes](const Dataset& d, uint64_t n) {
                        const ChangesList::Entry e = changes.At(n);
                        return MakeRecord<T>(d, e.index, History(d, c, e.index), e.step);
@@ -83,7 +83,7 @@ SoapReply ChangesListOp(const Call& call) {
 template <class T>
 SoapReply ByGuid(const Call& call) {
   constexpr Catalog c = CatalogOf<T>::value;
-  const std::string response = ResponseElement(Info(c).guid_request);
+  const std::string response = ResponseElement(TraitsOf<T>::type::names.guid_operation);
   const std::optional<uint64_t> index = FindRecord(*call.data, c, call.request.Text("guid").value_or(""));
   if (!index) return SoapReply{200, EmptyEnvelope(response)};
   Result<std::string> answer = Envelope(response, CurrentRecord<T>(*call.data, *index), RecordElement<T>());
@@ -109,12 +109,12 @@ SoapReply ActivityLocations(const Call& call) {
 
 void AddReferenceOperations(Operations& ops) {
   for (Catalog c : kCatalogs) {
-    const CatalogInfo& info = Info(c);
-    const std::string path = ServicePath(info.url);
+    const catalog::Names& names = *Info(c).names;
+    const std::string path = ServicePath(names.url);
     WithRecordType(c, [&]<class T>(meta::Tag<T>) {
-      ops.Add(path, info.list_request, &FullList<T>);
-      ops.Add(path, info.changes_request, &ChangesListOp<T>);
-      ops.Add(path, info.guid_request, &ByGuid<T>);
+      ops.Add(path, names.list_operation, &FullList<T>);
+      ops.Add(path, names.changes_operation, &ChangesListOp<T>);
+      ops.Add(path, names.guid_operation, &ByGuid<T>);
     });
   }
   ops.Add(ServicePath(&config::ServiceURLs::URL_EnterpriseService), kActivityLocationRequest, &ActivityLocations);

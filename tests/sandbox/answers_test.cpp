@@ -43,7 +43,7 @@ class Answers : public ::testing::Test {
 
   template <class T>
   PageOf<T> Full(int count, int offset) {
-    return Decode<ListAnswer<T>>(Send(Paths<T>::kService, ListRequest(Paths<T>::kList, count, offset))).Full;
+    return Decode<ListAnswer<T>>(Send(Paths<T>::kService, ListRequest(Paths<T>::kList, count, offset))).List;
   }
   template <class T>
   PageOf<T> Changes(int count, int offset, std::string_view since) {

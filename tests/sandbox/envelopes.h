@@ -9,6 +9,7 @@
 #include "models/catalog.h"
 #include "models/meta.h"
 #include "sandbox/catalogs.h"
+#include "sandbox/operations.h"
 
 namespace vesk::sandbox::testing {
 
@@ -49,64 +50,20 @@ inline std::string ActivityLocationRequest(int count, int offset, std::string_vi
       std::string(entity) + "</bs:guid></dt:businessEntity></ws:getActivityLocationListRequest>");
 }
 
-// Where the gateway reads each catalog's answers, and what it sends for them.
+// What the gateway sends for each catalog, and the records it decodes the
+// answers with, from its traits record.
 template <class T>
-struct Paths;
-#define VESK_SANDBOX_TEST_PATHS(T, Service, List, Changes, Guid, FullPath, ChangesPath, GuidPath) \
-  template <>                                                                                      \
-  struct Paths<models::T> {                                                                        \
-    static constexpr std::string_view kService = Service;                                          \
-    static constexpr std::string_view kList = List;                                                \
-    static constexpr std::string_view kChanges = Changes;                                          \
-    static constexpr std::string_view kGuid = Guid;                                                \
-    static constexpr std::string_view kFullPath = FullPath;                                        \
-    static constexpr std::string_view kChangesPath = ChangesPath;                                  \
-    static constexpr std::string_view kGuidPath = GuidPath;                                        \
-  };
-VESK_SANDBOX_TEST_PATHS(BusinessEntity, kEnterpriseService, "getBusinessEntityListRequest",
-                        "getBusinessEntityChangesListRequest", "getBusinessEntityByGuidRequest",
-                        "Body>getBusinessEntityListResponse>businessEntityList",
-                        "Body>getBusinessEntityChangesListResponse>businessEntityList",
-                        "Body>getBusinessEntityByGuidResponse>businessEntity")
-VESK_SANDBOX_TEST_PATHS(Enterprise, kEnterpriseService, "getEnterpriseListRequest", "getEnterpriseChangesListRequest",
-                        "getEnterpriseByGuidRequest", "Body>getEnterpriseListResponse>enterpriseList",
-                        "Body>getEnterpriseChangesListResponse>enterpriseList",
-                        "Body>getEnterpriseByGuidResponse>enterprise")
-VESK_SANDBOX_TEST_PATHS(Country, kIkarService, "getAllCountryListRequest", "getCountryChangesListRequest",
-                        "getCountryByGuidRequest", "Body>getAllCountryListResponse>countryList",
-                        "Body>getCountryChangesListResponse>countryList", "Body>getCountryByGuidResponse>country")
-VESK_SANDBOX_TEST_PATHS(Region, kIkarService, "getRegionListRequest", "getRegionChangesListRequest",
-                        "getRegionByGuidRequest", "Body>getRegionListResponse>regionList",
-                        "Body>getRegionChangesListResponse>regionList", "Body>getRegionByGuidResponse>region")
-VESK_SANDBOX_TEST_PATHS(Unit, kDictionaryService, "getUnitListRequest", "getUnitChangesListRequest",
-                        "getUnitByGuidRequest", "Body>getUnitListResponse>unitList",
-                        "Body>getUnitChangesListResponse>unitList", "Body>getUnitByGuidResponse>unit")
-VESK_SANDBOX_TEST_PATHS(Purpose, kDictionaryService, "getPurposeListRequest", "getPurposeChangesListRequest",
-                        "getPurposeByGuidRequest", "Body>getPurposeListResponse>purposeList",
-                        "Body>getPurposeChangesListResponse>purposeList", "Body>getPurposeByGuidResponse>purpose")
-#undef VESK_SANDBOX_TEST_PATHS
-
-// A list answer as the gateway decodes it: the full list or the changes list.
-template <class T>
-struct ListAnswer {
-  PageOf<T> Full;
-  PageOf<T> Changes;
+struct Paths {
+  using C = typename TraitsOf<T>::type;
+  static inline const std::string kService = ServicePath(C::names.url);
+  static constexpr std::string_view kList = C::names.list_operation;
+  static constexpr std::string_view kChanges = C::names.changes_operation;
+  static constexpr std::string_view kGuid = C::names.guid_operation;
 };
 template <class T>
-constexpr auto describe(meta::Tag<ListAnswer<T>>) {
-  using A = ListAnswer<T>;
-  return meta::record<A>("", meta::field("Full", &A::Full, Paths<T>::kFullPath),
-                         meta::field("Changes", &A::Changes, Paths<T>::kChangesPath));
-}
-
+using ListAnswer = catalog::ListAnswer<typename TraitsOf<T>::type>;
 template <class T>
-struct GuidAnswer {
-  T Record;
-};
-template <class T>
-constexpr auto describe(meta::Tag<GuidAnswer<T>>) {
-  return meta::record<GuidAnswer<T>>("", meta::field("Record", &GuidAnswer<T>::Record, Paths<T>::kGuidPath));
-}
+using GuidAnswer = catalog::GUIDAnswer<typename TraitsOf<T>::type>;
 
 struct ActivityLocationAnswer {
   catalog::EnterprisesList List;

@@ -108,7 +108,7 @@ TEST_F(Service, InjectedMisbehaviourIsSeenOnceThenAnswersAreNormal) {
          const FaultAnswer f = Decode<FaultAnswer>(x);
          EXPECT_EQ(f.Code, "soap:Server");
          EXPECT_EQ(f.Text, "Сервис недоступен");
-         EXPECT_EQ(Decode<ListAnswer<models::Unit>>(x).Full.Total, 0) << "a fault decodes as an empty page";
+         EXPECT_EQ(Decode<ListAnswer<models::Unit>>(x).List.Total, 0) << "a fault decodes as an empty page";
        }},
       {"status", Injection::Status(503, "busy"),
        [](const Exchange& x) {
@@ -133,7 +133,7 @@ TEST_F(Service, InjectedMisbehaviourIsSeenOnceThenAnswersAreNormal) {
     c.check(fresh.Post(sandbox_.Url(kDictionaryService), kUnitList, &credentials_));
     const Exchange next = Post(kDictionaryService, kUnitList);
     EXPECT_EQ(next.status, 200);
-    EXPECT_EQ(Decode<ListAnswer<models::Unit>>(next).Full.Count, 10);
+    EXPECT_EQ(Decode<ListAnswer<models::Unit>>(next).List.Count, 10);
   }
 }
 
@@ -143,7 +143,7 @@ TEST_F(Service, ADelayedAnswerIsTheNormalOneAfterThePause) {
   const Exchange x = Post(kDictionaryService, kUnitList);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(x.status, 200);
-  EXPECT_EQ(Decode<ListAnswer<models::Unit>>(x).Full.Count, 10);
+  EXPECT_EQ(Decode<ListAnswer<models::Unit>>(x).List.Count, 10);
 }
 
 TEST_F(Service, RulesMatchByPathAndOperation) {
@@ -207,7 +207,7 @@ TEST_F(Service, EditsShowInEveryAnswerUntilReset) {
   EXPECT_EQ(after.FullName, "Центнер");
   EXPECT_EQ(after.UpdateDate.String(), changed.update_date);
   EXPECT_TRUE(after.Active && after.Last);
-  EXPECT_EQ(Decode<ListAnswer<models::Unit>>(Post(kDictionaryService, kUnitList)).Full.Items->at(5).Name, "ц");
+  EXPECT_EQ(Decode<ListAnswer<models::Unit>>(Post(kDictionaryService, kUnitList)).List.Items->at(5).Name, "ц");
 
   const std::string deleted_guid = sandbox_.Guid("units", 6);
   sandbox_.Delete("units", deleted_guid);
@@ -248,7 +248,7 @@ TEST_F(Service, RefusedEditsChangeNothing) {
 
 TEST_F(Service, CatalogSizesChangeThroughTheControlInterface) {
   sandbox_.SetSize("units", 3);
-  const catalog::UnitsList page = Decode<ListAnswer<models::Unit>>(Post(kDictionaryService, kUnitList)).Full;
+  const catalog::UnitsList page = Decode<ListAnswer<models::Unit>>(Post(kDictionaryService, kUnitList)).List;
   EXPECT_EQ(page.Total, 3);
   EXPECT_EQ(page.Count, 3);
   EXPECT_THROW(sandbox_.SetSize("units", kMaxCatalogSize + 1), std::runtime_error);
@@ -334,9 +334,9 @@ TEST(ServiceScale, AMillionRecordCatalogIsServedWithoutBeingHeld) {
         client.Post(sandbox.Url(kEnterpriseService), ListRequest("getBusinessEntityListRequest", 200, offset), &c);
     ListAnswer<models::BusinessEntity> a;
     ASSERT_TRUE(xml::DecodeEnvelope(x.body, a).ok());
-    EXPECT_EQ(a.Full.Total, 1'000'000);
-    EXPECT_EQ(a.Full.Count, 200);
-    EXPECT_EQ(a.Full.Items->front().GUID, sandbox.Guid("businessEntities", offset));
+    EXPECT_EQ(a.List.Total, 1'000'000);
+    EXPECT_EQ(a.List.Count, 200);
+    EXPECT_EQ(a.List.Items->front().GUID, sandbox.Guid("businessEntities", offset));
   }
   // A million generated business entities take well over a gigabyte; the
   // sandbox never holds more than a page of them.
