@@ -119,7 +119,7 @@ struct Pipeline {
     mybe = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(mybe_repo, enterprises, vetdocuments, stock,
                                                                        enterprise_usecase);
     app = std::make_shared<application::applicationUsecase>(
-        application::Parts{applications, vetdocuments, stock, mybe_repo, mybe, enterprise_usecase, vesk_db.get()},
+        application::Parts{applications, vetdocuments, stock, mybe, vesk_db.get()},
         []() -> const std::string& { return config::Settings().ApiKey; });
     if (Error err = mybe->CheckActivityLocationList(issuer)) Die(err.Text());
   }

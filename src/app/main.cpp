@@ -134,8 +134,7 @@ int main(int argc, char** argv) {
   auto mybusinessentity_usecase = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(
       mybusinessentity_repo, enterprise_repo, vetdocument_repo, stockentry_repo, enterprise_usecase);
   auto application_usecase = std::make_shared<application::applicationUsecase>(
-      application::Parts{application_repo, vetdocument_repo, stockentry_repo, mybusinessentity_repo,
-                         mybusinessentity_usecase, enterprise_usecase, &vesk_db},
+      application::Parts{application_repo, vetdocument_repo, stockentry_repo, mybusinessentity_usecase, &vesk_db},
       []() -> const std::string& { return config::Settings().ApiKey; });
   auto vetdocument_usecase = std::make_shared<vetDocument::vetDocumentUsecase>(vetdocument_repo, application_usecase);
   auto stockentry_usecase = std::make_shared<stockEntry::stockEntryUsecase>(stockentry_repo, application_usecase);

@@ -24,6 +24,25 @@ TEST(Deployment, DefaultsWithoutEnvironment) {
   EXPECT_EQ(SchemaURI("/schema/cdm/base"), "http://api.vesk.example/schema/cdm/base");
   EXPECT_FALSE(d->max_body_bytes_in_flight);
   EXPECT_FALSE(d->max_connections);
+  EXPECT_EQ(d->enterprise_service_count, 100);
+}
+
+TEST(Deployment, EnterprisePageSizeIsOneToAThousand) {
+  const struct {
+    const char* value;
+    std::optional<int> read;
+  } cases[] = {{"1", 1}, {"250", 250}, {"1000", 1000}, {"0", std::nullopt}, {"1001", std::nullopt},
+               {"-5", std::nullopt}, {"ten", std::nullopt}};
+  for (const auto& c : cases) {
+    Env env("VESK_ENTERPRISE_SERVICE_COUNT", c.value);
+    Result<Deployment> d = DeploymentFromEnv();
+    ASSERT_EQ(d.ok(), c.read.has_value()) << c.value;
+    if (d.ok()) {
+      EXPECT_EQ(d->enterprise_service_count, *c.read);
+    } else {
+      EXPECT_NE(d.error().Text().find("VESK_ENTERPRISE_SERVICE_COUNT"), std::string::npos);
+    }
+  }
 }
 
 TEST(Deployment, ServerLimitsAreWholeNumbersOfAtLeastOne) {

@@ -80,7 +80,7 @@ class Pipeline : public vesk::testing::StoreFixture {
         mybe_repo_, enterprises_, vetdocuments_, stockentries_,
         std::make_shared<catalog::EnterpriseUsecase>(enterprises_));
     app_ = std::make_shared<applicationUsecase>(
-        Parts{applications_, vetdocuments_, stockentries_, mybe_repo_, mybe_, nullptr, &db()},
+        Parts{applications_, vetdocuments_, stockentries_, mybe_, &db()},
         []() -> const std::string& { return config::Settings().ApiKey; });
     ASSERT_FALSE(mybe_->CheckActivityLocationList(sandbox_->issuer()));
     sandbox_->ClearRequests();

@@ -23,11 +23,9 @@
 
 #include "application/repository/application_repository.h"
 #include "base/error.h"
-#include "catalog/members.h"
 #include "models/answers.h"
 #include "models/application.h"
 #include "models/vetdocument.h"
-#include "myBusinessEntity/repository/myBusinessEntity_repository.h"
 #include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
 #include "stockEntry/repository/stockEntry_repository.h"
 #include "store/store.h"
@@ -52,9 +50,7 @@ struct Parts {
   std::shared_ptr<ApplicationRepository> applications;
   std::shared_ptr<vetDocument::VetDocumentRepository> vetdocuments;
   std::shared_ptr<stockEntry::StockEntryRepository> stockentries;
-  std::shared_ptr<myBusinessEntity::MyBusinessEntityRepository> mybusinessentity;
   std::shared_ptr<myBusinessEntity::MyBusinessEntityUsecase> mybusinessentity_usecase;
-  std::shared_ptr<catalog::EnterpriseUsecase> enterprises;
   store::DB* db = nullptr;  // "vesk.db", for transactions that span repositories
 };
 
