@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalog/members.h"
@@ -19,6 +18,7 @@
 #include "repositories/fixture.h"
 #include "support/capture.h"
 #include "support/sandbox.h"
+#include "support/wait.h"
 
 namespace vesk::catalog::testing {
 
@@ -91,11 +91,7 @@ inline std::string Between(const std::string& body, const std::string& tag) {
 // Waits (up to 20 s) until done() holds.
 template <class F>
 bool WaitUntil(F done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
+  return vesk::testing::WaitUntil(done, std::chrono::seconds(20));
 }
 
 // What the logger writes while it lives, at the given level. Read through a

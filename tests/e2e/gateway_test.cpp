@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "application/usecase/envelopes.h"
 #include "base/uuid.h"
@@ -21,6 +20,7 @@
 #include "support/process.h"
 #include "support/sandbox.h"
 #include "support/ws_client.h"
+#include "support/wait.h"
 
 namespace vesk::e2e {
 namespace {
@@ -336,11 +336,12 @@ TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsG
   EXPECT_EQ(started.status, 200);
   EXPECT_EQ(started.body, "\"GetBusinessEntityList started\"\n");
   std::string listed;
-  for (int i = 0; i < 500 && !ListsAll(listed, sandbox, "businessEntities"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    listed = gw.WithKey("GET", "/businessEntities").body;
-  }
-  ASSERT_TRUE(ListsAll(listed, sandbox, "businessEntities"));
+  ASSERT_TRUE(testing::WaitUntil(
+      [&] {
+        listed = gw.WithKey("GET", "/businessEntities").body;
+        return ListsAll(listed, sandbox, "businessEntities");
+      },
+      std::chrono::seconds(20)));
   size_t pages = 0;
   for (const auto& r : sandbox.Requests()) pages += r.body.find("getBusinessEntityListRequest") != std::string::npos;
   EXPECT_EQ(pages, 2u) << "pages of 300, the default page size";
@@ -463,11 +464,7 @@ std::string DocumentListApplication(const Sandbox& sandbox, const std::string& e
 // Waits (up to a minute) until done() holds.
 template <class F>
 bool WaitUntil(F done) {
-  for (int i = 0; i < 600; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
+  return testing::WaitUntil(done, std::chrono::minutes(1));
 }
 
 TEST(Pipeline, TheOwnEnterprisesAndADocumentListRunToCompletionAcrossAKill) {

@@ -43,6 +43,12 @@ struct Reply {
   std::vector<std::string> Headers(std::string_view name) const;  // all values in order
 };
 
+// A TCP connection to 127.0.0.1:port with Nagle's delay off, the receive
+// buffer set first when given; -1 when it cannot be made.
+int ConnectLoopback(uint16_t port, std::optional<int> receive_buffer = std::nullopt);
+// Writes all of bytes; false when the peer is gone first.
+bool SendAll(int fd, std::string_view bytes);
+
 class Client {
  public:
   explicit Client(uint16_t port);  // connects to 127.0.0.1

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/wait.h"
+
 extern char** environ;
 
 namespace vesk::testing {
@@ -25,12 +27,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadFile(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; }, limit);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "support/ws_client.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+
+#include "support/http_harness.h"
 
 namespace vesk::http::testing {
 namespace {
@@ -19,20 +19,12 @@ constexpr int kText = 1, kClose = 8, kPing = 9, kPong = 10;
 }  // namespace
 
 WsClient::WsClient(uint16_t port, std::string_view path, std::optional<int> receive_buffer) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  fd_ = ConnectLoopback(port, receive_buffer);
   if (fd_ < 0) return;
-  if (receive_buffer) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &*receive_buffer, sizeof *receive_buffer);
-  int one = 1;
-  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
   std::string request = "GET " + std::string(path) +
                         " HTTP/1.1\r\nHost: test\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-  if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return;
+  if (!SendAll(fd_, request)) return;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
   std::size_t end;
   while ((end = in_.find("\r\n\r\n")) == std::string::npos) {
@@ -60,14 +52,7 @@ bool WsClient::SendFrame(int opcode, std::string_view payload) {
   const char mask[4] = {0x12, 0x34, 0x56, 0x78};
   frame.append(mask, 4);
   for (std::size_t i = 0; i < n; ++i) frame += static_cast<char>(payload[i] ^ mask[i % 4]);
-  std::string_view rest = frame;
-  while (!rest.empty()) {
-    ssize_t sent = ::send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    rest.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
+  return SendAll(fd_, frame);
 }
 
 bool WsClient::SendText(std::string_view text) { return SendFrame(kText, text); }
