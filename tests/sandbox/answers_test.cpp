@@ -73,7 +73,7 @@ TEST_F(Answers, FullListPagesAtTheRequestedOffset) {
     int want;
   };
   for (Case c : {Case{100, 0, 100}, Case{100, 100, 100}, Case{100, 200, 50}, Case{100, 250, 0}, Case{100, 900, 0},
-                 Case{0, 0, 250}, Case{5000, 0, 250}, Case{1, 249, 1}}) {
+                 Case{0, 0, 250}, Case{5000, 10, 240}, Case{1, 249, 1}}) {
     SCOPED_TRACE("count " + std::to_string(c.count) + " offset " + std::to_string(c.offset));
     const catalog::BusinessEntitiesList page = Full<models::BusinessEntity>(c.count, c.offset);
     EXPECT_EQ(page.Total, 250);
@@ -116,8 +116,6 @@ TYPED_TEST_SUITE(EveryCatalog, CatalogRecords);
 TYPED_TEST(EveryCatalog, RecordsRoundTripThroughTheGatewaysDecoder) {
   using T = TypeParam;
   constexpr Catalog c = CatalogOf<T>::value;
-  constexpr uint64_t kEnough = 120;  // records enough to show every kind of field filled
-  this->data_.of(c).size = std::min(this->data_.size(c), kEnough);
   const uint64_t size = this->data_.size(c);
   const PageOf<T> full = this->template Full<T>(static_cast<int>(size), 0);
   ASSERT_EQ(Size(full), size);
@@ -251,10 +249,10 @@ TEST_F(Answers, EveryEnterpriseHasOneOwnerWhoseListHoldsIt) {
 
 TEST_F(Answers, AMillionRecordCatalogServesItsLastPage) {
   data_.of(Catalog::kBusinessEntities).size = kMaxCatalogSize;
-  const catalog::BusinessEntitiesList page = Full<models::BusinessEntity>(1000, 999'900);
+  const catalog::BusinessEntitiesList page = Full<models::BusinessEntity>(1000, 999'000);
   EXPECT_EQ(page.Total, 1'000'000);
-  EXPECT_EQ(page.Count, 100);
-  ASSERT_EQ(Size(page), 100u);
+  EXPECT_EQ(page.Count, 1000);
+  ASSERT_EQ(Size(page), 1000u);
   EXPECT_EQ(FindRecord(data_, Catalog::kBusinessEntities, page.Items->back().GUID), 999'999u);
   ExpectSame(CurrentRecord<models::BusinessEntity>(data_, 999'999), page.Items->back(), "last");
 }

@@ -267,6 +267,7 @@ TEST(ServiceRestarts, SameSeedSameDataAcrossRestarts) {
   const std::string first = page(5);
   ASSERT_NE(first.find("businessEntity"), std::string::npos);
   EXPECT_EQ(page(5), first);
+  EXPECT_NE(page(6), first);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -329,13 +330,13 @@ TEST(ServiceScale, AMillionRecordCatalogIsServedWithoutBeingHeld) {
   Sandbox sandbox(config);
   HttpsClient client(sandbox.ca_file());
   const Credentials c{sandbox.login(), sandbox.password()};
-  for (int offset : {999'800, 0, 500'000}) {
+  for (int offset : {999'000, 0, 500'000}) {
     const Exchange x =
-        client.Post(sandbox.Url(kEnterpriseService), ListRequest("getBusinessEntityListRequest", 200, offset), &c);
+        client.Post(sandbox.Url(kEnterpriseService), ListRequest("getBusinessEntityListRequest", 1000, offset), &c);
     ListAnswer<models::BusinessEntity> a;
     ASSERT_TRUE(xml::DecodeEnvelope(x.body, a).ok());
     EXPECT_EQ(a.List.Total, 1'000'000);
-    EXPECT_EQ(a.List.Count, 200);
+    EXPECT_EQ(a.List.Count, 1000);
     EXPECT_EQ(a.List.Items->front().GUID, sandbox.Guid("businessEntities", offset));
   }
   // A million generated business entities take well over a gigabyte; the
