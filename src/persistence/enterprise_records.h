@@ -72,25 +72,8 @@ class EnterpriseRecords {
   // Key order; a value that does not decode ends the list early.
   std::vector<T> List(std::string_view guid) const {
     std::vector<T> out;
-    Walk(guid, [](const Extent&) {}, [&](T& record) {
-      out.push_back(std::move(record));
-      return true;
-    });
+    InBucket(guid, [&](store::Bucket* b) { out = DecodeAll<T>(b); });
     return out;
-  }
-
-  // The records of List handed to `visit` one at a time as they are decoded,
-  // in one read transaction, until it answers false. `extent` is told first
-  // how many values are stored and their bytes.
-  template <class Sized, class Visit>
-  void Walk(std::string_view guid, Sized extent, Visit visit) const {
-    (void)View(db_, [&](store::Tx& tx) {
-      Result<store::Bucket*> b = EnterpriseBucket(tx, guid, t_.suffix);
-      store::Bucket* bucket = b.ok() ? *b : nullptr;
-      extent(ValuesExtent(bucket));
-      ForEachDecoded<T>(bucket, visit);
-      return Error();
-    });
   }
 
   // The records of List as one JSON array appended to `json`, each changed
@@ -102,13 +85,15 @@ class EnterpriseRecords {
   Error WriteJSONArray(std::string_view guid, size_t room, Fill fill, std::string& json) const {
     json::ArrayWriter<T> array(json);
     Error err;
-    Walk(
-        guid, [&](const Extent& e) { array.Expect(e.bytes + e.count * (room + 1)); },
-        [&](T& record) {
-          fill(record);
-          err = array.Add(record);
-          return err.ok();
-        });
+    InBucket(guid, [&](store::Bucket* b) {
+      const Extent e = ValuesExtent(b);
+      array.Expect(e.bytes + e.count * (room + 1));
+      ForEachDecoded<T>(b, [&](T& record) {
+        fill(record);
+        err = array.Add(record);
+        return err.ok();
+      });
+    });
     array.Close();
     return err;
   }
@@ -143,6 +128,17 @@ class EnterpriseRecords {
   store::DB& db() const { return db_; }
 
  private:
+  // Calls f with the enterprise's bucket (null when there is none) in one
+  // read transaction.
+  template <class F>
+  void InBucket(std::string_view guid, F f) const {
+    (void)View(db_, [&](store::Tx& tx) {
+      Result<store::Bucket*> b = EnterpriseBucket(tx, guid, t_.suffix);
+      f(b.ok() ? *b : nullptr);
+      return Error();
+    });
+  }
+
   store::DB& db_;
   EnterpriseRecordTexts t_;
   Field key_;
