@@ -29,10 +29,8 @@ void JSONBytes(const http::Request& req, http::Response& res, int status, std::s
 
 void JSONBytesOwned(const http::Request& req, http::Response& res, int status, std::string&& compact) {
   if (req.HasQueryParam("pretty")) return JSONBytes(req, res, status, std::string_view(compact));
-  res.status = status;
-  res.Set("Content-Type", std::string(kJSONType));
-  res.body = std::move(compact);
-  res.body += '\n';
+  compact += '\n';
+  JSONBlob(res, status, std::move(compact));
 }
 
 void JSONBlob(http::Response& res, int status, std::string bytes) {

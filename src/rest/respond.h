@@ -43,7 +43,7 @@ void JSON(const http::Request& req, http::Response& res, int status, const T& va
     InternalServerError(res);
     return;
   }
-  JSONBytes(req, res, status, compact);
+  JSONBytesOwned(req, res, status, std::move(compact));
 }
 
 // Bytes that already are JSON, sent exactly as they are.
