@@ -5,21 +5,9 @@
 #include "base/uuid.h"
 #include "config/params.h"
 #include "log/log.h"
-#include "myBusinessEntity/usecase/locks.h"
 #include "persistence/transactions.h"
 
 namespace vesk::application {
-namespace {
-
-// The lock a list kind holds while it runs; empty for the other kinds.
-std::string_view LockOf(std::string_view kind) {
-  if (kind == kGetVetDocumentList) return myBusinessEntity::kGetVetDocumentLock;
-  if (kind == kGetStockEntryList) return myBusinessEntity::kGetStockEntryLock;
-  return {};
-}
-
-}  // namespace
-
 models::Application applicationUsecase::Build(const std::string& data, std::string_view kind,
                                               const std::string& referenced_document_id,
                                               const std::string& enterprise_guid) const {

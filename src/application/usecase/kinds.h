@@ -1,8 +1,11 @@
 // The words of the application pipeline: the kinds of application, the
-// local statuses an application passes through, and the remote service id.
+// local statuses an application passes through, the remote service id and
+// the enterprise lock each list kind holds.
 #pragma once
 
 #include <string_view>
+
+#include "myBusinessEntity/usecase/locks.h"
 
 namespace vesk::application {
 
@@ -31,5 +34,12 @@ inline constexpr std::string_view kUnprocessable = "UNPROCESSABLE";  // end stat
 inline constexpr std::string_view kIncoming = "INCOMING";
 
 inline constexpr std::string_view kServiceId = "vesk-g2b.service:2.1";
+
+// The enterprise lock a list kind holds while it runs; empty for the other kinds.
+inline std::string_view LockOf(std::string_view kind) {
+  if (kind == kGetVetDocumentList) return myBusinessEntity::kGetVetDocumentLock;
+  if (kind == kGetStockEntryList) return myBusinessEntity::kGetStockEntryLock;
+  return {};
+}
 
 }  // namespace vesk::application

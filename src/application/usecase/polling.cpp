@@ -6,7 +6,6 @@
 #include "application/usecase/kinds.h"
 #include "config/params.h"
 #include "log/log.h"
-#include "myBusinessEntity/usecase/locks.h"
 #include "persistence/transactions.h"
 #include "remote/client.h"
 #include "xml/decode.h"
@@ -65,8 +64,7 @@ Error applicationUsecase::DoAcceptedApplicationRequest(models::Application a) {
 Error applicationUsecase::Rejected(models::Application& a) {
   a.Status = std::string(kRejected);
   log::Info("Accepted Applications worker: Application Rejected", a.Id);
-  if (a.Type == kGetVetDocumentList) return StoreReleasing(a, myBusinessEntity::kGetVetDocumentLock);
-  if (a.Type == kGetStockEntryList) return StoreReleasing(a, myBusinessEntity::kGetStockEntryLock);
+  if (const std::string_view lock = LockOf(a.Type); !lock.empty()) return StoreReleasing(a, lock);
   if (a.Type != kProcessIncoming) return p_.applications->Store(a);
   // The rejection is stored even when the document cannot be read; the
   // document then keeps its status and the error is reported.
