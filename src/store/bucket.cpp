@@ -37,7 +37,7 @@ Node* Bucket::NodeFor(uint64_t pgid, Node* parent) {
     if (it->second->parent_ == parent) return it->second;
     // Two parents, or a parent and a child, share a page: changing it for
     // one would leave the other pointing at a freed page.
-    tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": reached twice in a tree"));
+    ReachedTwice(pgid);
     return nullptr;
   }
   PageRef page = inline_page_;
@@ -130,6 +130,17 @@ bool Bucket::FindInPages(std::string_view key, internal::Elem* out) {
 bool Bucket::TooDeep(uint64_t pgid) {
   tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": tree deeper than " +
                                   std::to_string(format::kMaxDepth) + " levels"));
+  return false;
+}
+
+bool Bucket::ReachedTwice(uint64_t pgid) {
+  tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": reached twice in a tree"));
+  return false;
+}
+
+bool Bucket::CountVisit(uint64_t* visits) {
+  if (++*visits <= tx_->space_.limit) return true;
+  tx_->Damaged(Status::InvalidDatabase());
   return false;
 }
 
@@ -286,10 +297,7 @@ Status Bucket::DeleteContents() {
 template <class Fn>
 bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn) {
   if (depth > format::kMaxDepth) return TooDeep(pgid);
-  if (++*visits > tx_->space_.limit) {
-    tx_->Damaged(Status::InvalidDatabase());
-    return false;
-  }
+  if (!CountVisit(visits)) return false;
   PageRef page;
   Node* node = nullptr;
   if (!PageNode(pgid, &page, &node)) return false;
@@ -320,11 +328,7 @@ bool Bucket::FreePages() {
   if (!VisitPages(header_.root, 1, &visits, gather)) return false;
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i) {
-    if (spans[i].first < spans[i - 1].first + spans[i - 1].second) {
-      tx_->Damaged(
-          Status::Corruption("page " + std::to_string(spans[i].first) + ": reached twice in a tree"));
-      return false;
-    }
+    if (spans[i].first < spans[i - 1].first + spans[i - 1].second) return ReachedTwice(spans[i].first);
   }
   for (const auto& [first, pages] : spans) tx_->Free(first, static_cast<uint32_t>(pages - 1));
   return true;

@@ -35,11 +35,7 @@ void Cursor::Reset(bool forward) {
 
 bool Cursor::Push(uint64_t pgid, bool at_end) {
   if (stack_.size() >= format::kMaxDepth) return bucket_->TooDeep(pgid);
-  // More pages than the file has: the tree reaches pages more than once.
-  if (++visits_ > bucket_->tx_->space_.limit) {
-    bucket_->tx_->Damaged(Status::InvalidDatabase());
-    return false;
-  }
+  if (!bucket_->CountVisit(&visits_)) return false;
   Ref r;
   if (!bucket_->PageNode(pgid, &r.page, &r.node)) return false;
   r.index = at_end && r.count() > 0 ? r.count() - 1 : 0;

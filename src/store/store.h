@@ -155,6 +155,10 @@ class Bucket {
   bool FindInPages(std::string_view key, internal::Elem* out);
   bool Damaged(const internal::PageRef& p, uint32_t index);  // records; false
   bool TooDeep(uint64_t pgid);                                // records; false
+  bool ReachedTwice(uint64_t pgid);                           // records; false
+  // Counts one more page entered by a walk; false (recorded) past the pages
+  // the file has, since such a walk reaches some page more than once.
+  bool CountVisit(uint64_t* visits);
   Status OpenChild(std::string_view name, std::string_view value, Bucket** out);
   Status DeleteContents();
   bool FreePages();
