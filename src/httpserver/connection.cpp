@@ -262,9 +262,9 @@ error_code WriteResponse(DeadlineStream& stream, const Response& res, WriteMode 
 // destroy the answer still in flight. So the send side is shut first and the
 // client's input is discarded until it closes, for kCloseDrain at most: a
 // client that goes on sending, or stays silent, holds the thread no longer.
-void CloseGracefully(asio::ip::tcp::socket& socket, DeadlineStream& stream) {
+void CloseGracefully(DeadlineStream& stream) {
   error_code ec;
-  socket.shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
   stream.ExpireAfter(kCloseDrain);
   std::array<char, kReadChunkBytes> sink;
   while (!ec) stream.Discard(asio::buffer(sink), ec);
@@ -422,7 +422,7 @@ void ServeConnection(asio::ip::tcp::socket& socket, const ConnectionContext& con
     std::optional<Answered> a = Exchange(stream, buf, context);
     if (!a) return;
     if (WriteResponse(stream, a->res, a->mode, context.timeout)) return;
-    if (!a->mode.keep_alive) return CloseGracefully(socket, stream);
+    if (!a->mode.keep_alive) return CloseGracefully(stream);
   }
 }
 
