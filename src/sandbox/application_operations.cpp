@@ -57,11 +57,6 @@ Error CheckApiKey(const Call& call) {
   return Error();
 }
 
-models::VeskTime Now() {
-  const models::VeskTime now = models::VeskTime::Now();
-  return models::VeskTime::FromUnix(now.Unix(), 0, kZoneOffset);
-}
-
 // The record an acceptance or a discrepancy resolution names, read at
 // submission with its enterprise (and the volume counted): a document the
 // sandbox did not make for that enterprise, or one already accepted, and a
@@ -117,7 +112,7 @@ SoapReply Submit(const Call& call) {
   if (!o.ok()) return FaultReply("Client", o.error().Text());
   s.count = o->count;
   s.offset = o->offset;
-  s.received = Now();
+  s.received = ServiceTime(models::VeskTime::Now().Unix());
   const models::VeskTime received = s.received;
   const std::string id = call.desk.Submit(call.data->seed, std::move(s));
   std::string out = Opening("submitApplicationResponse", id, "ACCEPTED", received);
