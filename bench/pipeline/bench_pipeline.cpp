@@ -24,6 +24,7 @@
 
 #include "application/usecase/application_usecase.h"
 #include "application/usecase/kinds.h"
+#include "application/usecase/list_request.h"
 #include "base/uuid.h"
 #include "config/params.h"
 #include "json/json.h"
@@ -136,10 +137,9 @@ struct Pipeline {
 };
 
 std::string ListBody(const std::string& enterprise, int count) {
-  return "\n<vesk:getVetDocumentListRequest>\n <vesk:localTransactionId>" + NewUUID() +
-         "</vesk:localTransactionId>\n <bs:listOptions>\n  <bs:count>" + std::to_string(count) +
-         "</bs:count>\n  <bs:offset>0</bs:offset>\n </bs:listOptions>\n <dt:enterpriseGuid>" + enterprise +
-         "</dt:enterpriseGuid>\n</vesk:getVetDocumentListRequest>\n";
+  constexpr std::string_view kOperation = "vesk:getVetDocumentListRequest";
+  return application::ListRequestStart(kOperation, "bench", count) + "  <dt:enterpriseGuid>" + enterprise +
+         "</dt:enterpriseGuid>\n" + application::ListRequestEnd(kOperation);
 }
 
 void EndToEnd(testing::Sandbox& sandbox, const testing::TempDir& dir, uint64_t pages) {

@@ -6,13 +6,13 @@
 // Times are taken on the thread's CPU clock, the best of interleaved rounds,
 // so that other work on a shared machine does not count. The allocator keeps
 // freed memory, as in the sandbox itself.
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/cpu.h"
 #include "sandbox/answers.h"
 #include "sandbox/envelopes.h"
 #include "sandbox/generate.h"
@@ -24,20 +24,14 @@ namespace {
 using namespace vesk;
 using namespace vesk::sandbox;
 
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 struct Best {
   double ms = 1e9;  // per page
 
   template <class F>
   void Round(int runs, F&& f) {
-    const double start = CpuSeconds();
+    const double start = vesk::bench::ThreadCpuSeconds();
     for (int i = 0; i < runs; ++i) f();
-    ms = std::min(ms, (CpuSeconds() - start) * 1e3 / runs);
+    ms = std::min(ms, (vesk::bench::ThreadCpuSeconds() - start) * 1e3 / runs);
   }
 };
 

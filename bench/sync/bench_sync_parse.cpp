@@ -6,7 +6,6 @@
 //
 // Prints one line per measure: records per second; and the wall-clock rate
 // of fetching the pages, which no synchronisation can beat.
-#include <time.h>
 
 #include <pugixml.hpp>
 
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/cpu.h"
 #include "catalog/members.h"
 #include "catalog/usecase/envelopes.h"
 #include "remote/client.h"
@@ -26,19 +26,13 @@ namespace {
 
 using namespace vesk;
 
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 template <class F>
 double Best(F&& each_page) {
   double best = 1e30;
   for (int round = 0; round < 3; ++round) {
-    const double start = CpuSeconds();
+    const double start = vesk::bench::ThreadCpuSeconds();
     each_page();
-    best = std::min(best, CpuSeconds() - start);
+    best = std::min(best, vesk::bench::ThreadCpuSeconds() - start);
   }
   return best;
 }

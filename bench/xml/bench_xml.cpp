@@ -7,33 +7,27 @@
 // so that other work on a shared machine does not count. The allocator keeps
 // freed memory, so neither side pays for the kernel handing pages back anew.
 #include <malloc.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/cpu.h"
 #include "xml/decode.h"
 #include "xml/document.h"
 #include "xml/pages.h"
 
 namespace {
 
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 struct Rate {
   double best = 0;  // MB/s
 
   template <class F>
   void Round(size_t bytes, int runs, F&& f) {
-    const double start = CpuSeconds();
+    const double start = vesk::bench::ThreadCpuSeconds();
     for (int i = 0; i < runs; ++i) f();
-    best = std::max(best, static_cast<double>(bytes) * runs / (CpuSeconds() - start) / 1e6);
+    best = std::max(best, static_cast<double>(bytes) * runs / (vesk::bench::ThreadCpuSeconds() - start) / 1e6);
   }
 };
 
