@@ -21,7 +21,7 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-std::string Quote(std::string_view text) {
+std::string Quote(std::string_view text, bool ascii) {
   std::string out = "\"";
   while (!text.empty()) {
     const Rune r = DecodeRune(text);
@@ -45,7 +45,9 @@ std::string Quote(std::string_view text) {
     }
     if (r.value < 0x20 || r.value == 0x7F) {
       AppendHexEscape(out, 'x', static_cast<unsigned>(r.value), 2);
-    } else if (r.value >= 0x80 && r.value < 0xA0) {
+    } else if (ascii && r.value >= 0x10000) {
+      AppendHexEscape(out, 'U', static_cast<unsigned>(r.value), 8);
+    } else if ((ascii && r.value >= 0x80) || (r.value >= 0x80 && r.value < 0xA0)) {
       AppendHexEscape(out, 'u', static_cast<unsigned>(r.value), 4);
     } else {
       out.append(raw);

@@ -12,8 +12,9 @@ namespace vesk::nxml::detail {
 
 // The text in double quotes: backslash, double quote and control characters
 // escaped (\n, \t, \x1b, \u0085 ...), a byte that is not valid UTF-8 as \xNN,
-// every other character as it is.
-std::string Quote(std::string_view text);
+// every other character as it is, or with `ascii` every character past
+// ASCII as \uNNNN or \UNNNNNNNN.
+std::string Quote(std::string_view text, bool ascii = false);
 
 Error ErrInvalidTag(std::string_view field, std::string_view type, std::string_view tag);
 Error ErrNamespaceWithoutName(std::string_view field, std::string_view type, std::string_view tag);

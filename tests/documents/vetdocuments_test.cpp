@@ -5,6 +5,7 @@
 
 #include "documents/fixture.h"
 #include "json/json.h"
+#include "vetDocument/delivery/http/vetDocument_handler.h"
 
 namespace vesk::documents::testing {
 namespace {
@@ -200,6 +201,27 @@ TEST_F(VetDocuments, AStoredDocumentThatDoesNotDecodeFailsItsReadAndEndsTheList)
       << broken.body;
   EXPECT_EQ(Call("GET", At(e, "vetdocumentXML/ffffffff-broken")).status, 500);
   EXPECT_EQ(Decoded(Call("GET", At(e, "vetdocuments")).body).size(), 3u) << "the list ends at the broken value";
+}
+
+// The UUIDs a processIncoming call names, printed as Go's %+q prints them:
+// everything outside printable ASCII escaped.
+TEST(QuotedASCII, EscapesAllButPrintableASCII) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain-1", R"("plain-1")"},
+      {"a\"b\\", R"("a\"b\\")"},
+      {"\n\t\a\v", R"("\n\t\a\v")"},
+      {std::string("\x01\x7f", 2), R"("\x01\x7f")"},
+      {"\xff", R"("\xff")"},
+      {"\u0085", R"("\u0085")"},
+      {"\u00e9\u0416", R"("\u00e9\u0416")"},
+      {"\U0001F600", R"("\U0001f600")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vetDocument::QuotedASCII({c.in}), "[" + c.out + "]") << c.in;
+  EXPECT_EQ(vetDocument::QuotedASCII({"a", "b"}), R"(["a" "b"])");
+  EXPECT_EQ(vetDocument::QuotedASCII({}), "[]");
 }
 
 }  // namespace

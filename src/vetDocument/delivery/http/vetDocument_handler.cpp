@@ -1,60 +1,22 @@
 #include "vetDocument/delivery/http/vetDocument_handler.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <utility>
 
 #include "config/params.h"
+#include "nxml/errors.h"
 #include "nxml/nxml.h"
-#include "nxml/utf8.h"
 #include "rest/bind.h"
 #include "rest/respond.h"
 #include "rest/route.h"
 
 namespace vesk::vetDocument {
-namespace {
-
-// The short escapes of Go's quoting.
-constexpr std::pair<char32_t, std::string_view> kShortEscapes[] = {
-    {'"', "\\\""}, {'\\', "\\\\"}, {'\a', "\\a"}, {'\b', "\\b"}, {'\f', "\\f"},
-    {'\n', "\\n"}, {'\r', "\\r"},  {'\t', "\\t"}, {'\v', "\\v"},
-};
-
-// Go's %+q of one text: printable ASCII as it is, short escapes where they
-// exist, every other character as \u or \U with its code point, and each
-// byte that is not valid UTF-8 as \x with its value.
-void AppendQuotedASCII(std::string_view s, std::string& out) {
-  char escaped[16];
-  out += '"';
-  while (!s.empty()) {
-    const nxml::detail::Rune r = nxml::detail::DecodeRune(s);
-    const unsigned char c = static_cast<unsigned char>(s.front());
-    s.remove_prefix(r.width);
-    const auto* short_escape = std::find_if(std::begin(kShortEscapes), std::end(kShortEscapes),
-                                            [&](const auto& e) { return r.valid && e.first == r.value; });
-    if (short_escape != std::end(kShortEscapes)) {
-      out += short_escape->second;
-    } else if (!r.valid || r.value < 0x20 || r.value == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else if (r.value < 0x7F) {
-      out += static_cast<char>(r.value);
-    } else {
-      std::snprintf(escaped, sizeof escaped, r.value < 0x10000 ? "\\u%04x" : "\\U%08x", static_cast<unsigned>(r.value));
-      out += escaped;
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
 
 std::string QuotedASCII(const std::vector<std::string>& texts) {
   std::string out = "[";
   for (size_t i = 0; i < texts.size(); ++i) {
     if (i != 0) out += ' ';
-    AppendQuotedASCII(texts[i], out);
+    out += nxml::detail::Quote(texts[i], /*ascii=*/true);
   }
   return out + "]";
 }
