@@ -1,16 +1,18 @@
 // How every route handler answers: JSON bodies with a closing line break
 // (indented by two blanks under the "pretty" query parameter), the shared
 // mapping of errors to statuses with a ResponseError body, and the bare JSON
-// string of a body that could not be read.
+// string of a body that could not be read; stored records also as XML views.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 #include "httpserver/server.h"
 #include "json/json.h"
 #include "models/meta.h"
+#include "nxml/nxml.h"
 
 namespace vesk::rest {
 
@@ -66,6 +68,18 @@ template <class T>
 void Reply(const http::Request& req, http::Response& res, int status, const Result<T>& outcome) {
   if (!outcome.ok()) return Fail(req, res, outcome.error());
   JSON(req, res, status, outcome.value());
+}
+
+// Answers a stored record as its read-only XML view under `root`, or its
+// error by the shared mapping.
+template <class T>
+void ReplyXML(const http::Request& req, http::Response& res, const Result<T>& record, std::string_view root) {
+  if (!record.ok()) return Fail(req, res, record.error());
+  Result<std::string> xml = nxml::MarshalPlainXML(*record, root);
+  if (!xml.ok()) return Fail(req, res, xml.error());
+  res.status = 200;
+  res.Set("Content-Type", std::string(kXMLType));
+  res.body = std::move(*xml);
 }
 
 }  // namespace vesk::rest

@@ -5,7 +5,6 @@
 
 #include "config/params.h"
 #include "json/decode.h"
-#include "nxml/nxml.h"
 #include "rest/bind.h"
 #include "rest/respond.h"
 #include "rest/route.h"
@@ -33,13 +32,7 @@ void StockEntryHandler::GetByGUIDXML(http::Request& req, http::Response& res) co
   const std::string entguid(req.Param("entguid"));
   const std::string guid(req.Param("guid"));
   std::fprintf(stderr, "stockentry GetbyGUIDXML handler entguid %s entry guid:  %s\n", entguid.c_str(), guid.c_str());
-  Result<models::StockEntry> e = StockEntryUsecase->GetByGUID(entguid, guid);
-  if (!e.ok()) return rest::Fail(req, res, e.error());
-  Result<std::string> xml = nxml::MarshalPlainXML(*e, "StockEntry");
-  if (!xml.ok()) return rest::Fail(req, res, xml.error());
-  res.status = 200;
-  res.Set("Content-Type", std::string(rest::kXMLType));
-  res.body = std::move(*xml);
+  rest::ReplyXML(req, res, StockEntryUsecase->GetByGUID(entguid, guid), "StockEntry");
 }
 
 void StockEntryHandler::getAllIncoming(http::Request& req, http::Response& res) const {

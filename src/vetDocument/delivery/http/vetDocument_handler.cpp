@@ -5,7 +5,6 @@
 
 #include "config/params.h"
 #include "nxml/errors.h"
-#include "nxml/nxml.h"
 #include "rest/bind.h"
 #include "rest/respond.h"
 #include "rest/route.h"
@@ -45,14 +44,8 @@ void VetDocumetntHandler::GetByUUID(http::Request& req, http::Response& res) con
 }
 
 void VetDocumetntHandler::GetByUUIDXML(http::Request& req, http::Response& res) const {
-  Result<models::VetDocument> d =
-      VDUsecase->GetByUUID(std::string(req.Param("entguid")), std::string(req.Param("uuid")));
-  if (!d.ok()) return rest::Fail(req, res, d.error());
-  Result<std::string> xml = nxml::MarshalPlainXML(*d, "VetDocument");
-  if (!xml.ok()) return rest::Fail(req, res, xml.error());
-  res.status = 200;
-  res.Set("Content-Type", std::string(rest::kXMLType));
-  res.body = std::move(*xml);
+  rest::ReplyXML(req, res, VDUsecase->GetByUUID(std::string(req.Param("entguid")), std::string(req.Param("uuid"))),
+                 "VetDocument");
 }
 
 void VetDocumetntHandler::getAllIncoming(http::Request& req, http::Response& res) const {
