@@ -72,13 +72,8 @@ string InformalDate(const models::VeskTime& t) {
 // The enterprise and its owner as a party of a consignment.
 models::ConsignorConsignee Party(const Dataset& d, uint64_t enterprise) {
   models::ConsignorConsignee p;
-  p.Enterprise.GUID = RecordGuid(d, Catalog::kEnterprises, enterprise);
-  p.Enterprise.UUID =
-      RecordUuid(d, Catalog::kEnterprises, enterprise, History(d, Catalog::kEnterprises, enterprise).Current().number);
-  const uint64_t owner = OwnerOf(d, enterprise);
-  p.BusinessEntity.GUID = RecordGuid(d, Catalog::kBusinessEntities, owner);
-  p.BusinessEntity.UUID =
-      RecordUuid(d, Catalog::kBusinessEntities, owner, History(d, Catalog::kBusinessEntities, owner).Current().number);
+  Refer(d, Catalog::kEnterprises, enterprise, p.Enterprise);
+  Refer(d, Catalog::kBusinessEntities, OwnerOf(d, enterprise), p.BusinessEntity);
   p.GlobalId = "46" + std::to_string(1'000'000'000 + enterprise);
   return p;
 }
@@ -88,13 +83,6 @@ uint64_t Partner(const Dataset& d, uint64_t enterprise, const Draws& draw) {
   const uint64_t n = d.size(Catalog::kEnterprises);
   if (n <= 1) return enterprise;
   return (enterprise + 1 + draw.In(kPartner, n - 1)) % n;
-}
-
-template <class R>
-void Named(const Dataset& d, Place p, uint64_t n, string_view name, R& ref) {
-  ref.UUID = PlaceUuid(d, p, n);
-  ref.GUID = PlaceGuid(d, p, n);
-  ref.Name = string(name);
 }
 
 models::NamedRef UnitRef(const Dataset& d, uint64_t unit) {
@@ -116,11 +104,11 @@ models::Batch MakeBatch(const Dataset& d, const Draws& draw, uint64_t enterprise
   b.Product.GUID = PlaceGuid(d, Place::kProduct, pi);
   b.SubProduct.UUID = PlaceUuid(d, Place::kSubProduct, pi);
   b.SubProduct.GUID = PlaceGuid(d, Place::kSubProduct, pi);
-  Named(d, Place::kProductItem, pi, p.item, b.ProductItem);
+  ReferPlace(d, Place::kProductItem, pi, p.item, b.ProductItem);
   b.ProductItem.GlobalId = "46" + std::to_string(2'000'000'000 + pi);
   b.ProductItem.Code = "ART-" + std::to_string(100 + pi);
-  Named(d, Place::kPacking, pi % kPackings.size(), kPackings[pi % kPackings.size()],
-        b.ProductItem.Packaging.PackagingType);
+  ReferPlace(d, Place::kPacking, pi % kPackings.size(), kPackings[pi % kPackings.size()],
+             b.ProductItem.Packaging.PackagingType);
   b.ProductItem.Packaging.PackagingType.GlobalID = "BX";
   b.ProductItem.Packaging.Quantity = 10;
   b.ProductItem.Packaging.Volume = 2.5f;
@@ -158,14 +146,13 @@ models::Batch MakeBatch(const Dataset& d, const Draws& draw, uint64_t enterprise
   b.LowGradeCargo = false;
   models::Package pack;
   pack.Level = "4";
-  Named(d, Place::kPacking, pi % kPackings.size(), kPackings[pi % kPackings.size()], pack.PackingType);
+  ReferPlace(d, Place::kPacking, pi % kPackings.size(), kPackings[pi % kPackings.size()], pack.PackingType);
   pack.PackingType.GlobalID = "BX";
   pack.Quantity = 1 + static_cast<int32_t>(draw.In(kVolume, 40));
   pack.Volume = 12.5f;
   pack.ProductMarks = std::vector<models::ProductMark>{{"BN", "П-" + std::to_string(id % 100000)}};
   b.PackageList.Package = std::vector<models::Package>{pack};
-  const models::ConsignorConsignee owner = Party(d, enterprise);
-  b.Owner = owner.BusinessEntity;
+  Refer(d, Catalog::kBusinessEntities, OwnerOf(d, enterprise), b.Owner);
   return b;
 }
 

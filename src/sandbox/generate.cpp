@@ -88,18 +88,6 @@ uint64_t RegionOf(const Dataset& d, Catalog c, uint64_t index) {
   return Draws(d, c, index).In(kRegion, std::max<uint64_t>(d.size(Catalog::kRegions), 1));
 }
 
-template <class Ref>
-void Refer(const Dataset& d, Catalog c, uint64_t index, Ref& ref) {
-  ref.UUID = RecordUuid(d, c, index, History(d, c, index).Current().number);
-  ref.GUID = RecordGuid(d, c, index);
-}
-
-void ReferPlace(const Dataset& d, Place p, uint64_t n, string_view name, models::UUIDGUIDName& ref) {
-  ref.UUID = PlaceUuid(d, p, n);
-  ref.GUID = PlaceGuid(d, p, n);
-  ref.Name = name;
-}
-
 // The registration numbers of a business entity, also named by its enterprises.
 struct Registration {
   string inn, kpp, ogrn;
@@ -264,6 +252,12 @@ void FillHead(const Dataset& d, uint64_t index, const History& h, const Version&
 }
 
 }  // namespace
+
+void ReferPlace(const Dataset& d, Place p, uint64_t n, std::string_view name, models::UUIDGUIDName& ref) {
+  ref.UUID = PlaceUuid(d, p, n);
+  ref.GUID = PlaceGuid(d, p, n);
+  ref.Name = name;
+}
 
 template <class T>
 T MakeRecord(const Dataset& d, uint64_t index, const History& h, int step) {

@@ -9,6 +9,7 @@
 #include "models/catalog.h"
 #include "sandbox/dataset.h"
 #include "sandbox/history.h"
+#include "sandbox/identity.h"
 
 namespace vesk::sandbox {
 
@@ -27,6 +28,16 @@ T CurrentRecord(const Dataset& d, uint64_t index) {
   const History h(d, CatalogOf<T>::value, index);
   return MakeRecord<T>(d, index, h, h.size() - 1);
 }
+
+// Points ref (its UUID and GUID) at the current version of a catalog record.
+template <class Ref>
+void Refer(const Dataset& d, Catalog c, uint64_t index, Ref& ref) {
+  ref.UUID = RecordUuid(d, c, index, History(d, c, index).Current().number);
+  ref.GUID = RecordGuid(d, c, index);
+}
+
+// Names a place that is no catalog record (a product, a packing) in ref.
+void ReferPlace(const Dataset& d, Place p, uint64_t n, std::string_view name, models::UUIDGUIDName& ref);
 
 // The business entity that owns an enterprise: the demo entity owns the
 // first enterprises, the others are spread over the remaining entities.
