@@ -80,7 +80,7 @@ class CatalogFixture : public vesk::testing::StoreFixture {
 
 inline Sandbox* CatalogFixture::sandbox_ = nullptr;
 
-// The text between <tag> and </tag> in a request body.
+// The text between <tag> and </tag>, the first time the tag occurs.
 inline std::string Between(const std::string& body, const std::string& tag) {
   const auto start = body.find("<" + tag + ">");
   if (start == std::string::npos) return "";

@@ -85,12 +85,7 @@ class Documents : public Pipeline {
 };
 
 // The text between <tag> and </tag>, the first time the tag occurs.
-inline std::string Between(const std::string& text, const std::string& tag) {
-  const size_t start = text.find("<" + tag + ">");
-  if (start == std::string::npos) return "";
-  const size_t from = start + tag.size() + 2;
-  return text.substr(from, text.find("</" + tag + ">", from) - from);
-}
+using catalog::testing::Between;
 
 // `text` with what stands between <tag> and </tag> (first occurrence) replaced.
 inline std::string Masked(std::string text, const std::string& tag, std::string_view with) {
