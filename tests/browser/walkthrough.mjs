@@ -112,11 +112,25 @@ async function text(page, selector) {
   return page.$eval(selector, (e) => e.textContent);
 }
 
+// Clicks the element `find` returns once there is one. A view may redraw between finding
+// and clicking (a refresh that lands then); the click is then tried again on the new element.
+async function clickWhen(page, what, find, ...args) {
+  for (let attempt = 1; ; attempt += 1) {
+    const handle = await page.waitForFunction(find, { timeout: STEP_TIMEOUT_MS }, ...args);
+    try {
+      await handle.asElement().click();
+      return;
+    } catch (e) {
+      if (attempt === 5 || !/detached|not clickable|not visible/i.test(e.message)) fail(`clicking ${what}: ${e.message}`);
+    } finally {
+      await handle.dispose();
+    }
+  }
+}
+
 async function clickButton(page, scope, label) {
-  const handle = await page.waitForFunction((s, l) =>
-    [...document.querySelectorAll(`${s} button`)].find((b) => b.textContent === l && !b.disabled),
-  { timeout: STEP_TIMEOUT_MS }, scope, label);
-  await handle.asElement().click();
+  await clickWhen(page, `"${label}" in ${scope}`, (s, l) =>
+    [...document.querySelectorAll(`${s} button`)].find((b) => b.textContent === l && !b.disabled), scope, label);
 }
 
 async function notice(page, what) {
@@ -161,8 +175,8 @@ const steps = [
       const units = '[data-catalog=units]';
       await clickButton(page, units, 'Sync all');
       await notice(page, 'GetUnitList started');
-      await page.waitForFunction((u) => document.querySelector(`${u} a`), { timeout: STEP_TIMEOUT_MS }, units);
-      await page.click(`${units} a`);
+      await settle(page);  // the card reloads its sample after the sync starts
+      await clickWhen(page, 'a unit record', (u) => document.querySelector(`${u} a`), units);
       await page.waitForSelector('#record');
       if (!(await text(page, '#record')).includes('"GUID"')) fail('no record shown');
       await check(page, 'catalogs');
