@@ -24,6 +24,16 @@ Status Errno(const std::string& what, const std::string& path) {
   return Status::IOError(what + " " + path + ": " + std::strerror(errno));
 }
 
+// Runs `call` (a call that answers 0 or -1 with errno) again while a signal
+// interrupts it.
+template <typename Call>
+Status RetryInterrupted(Call call, const std::string& what, const std::string& path) {
+  while (call() != 0) {
+    if (errno != EINTR) return Errno(what, path);
+  }
+  return Status::OK();
+}
+
 // The most bytes one write call passes. The kernel caches a file in folios as
 // large as the writes that filled them, and every later write into a folio
 // costs in proportion to its size; commits rewrite scattered single pages, so
@@ -85,10 +95,7 @@ class PosixFile final : public File {
   }
 
   Status Sync() override {
-    while (fdatasync(fd_) != 0) {
-      if (errno != EINTR) return Errno("sync", path_);
-    }
-    return Status::OK();
+    return RetryInterrupted([this] { return fdatasync(fd_); }, "sync", path_);
   }
 
   Status Size(uint64_t* size) override {
@@ -99,10 +106,7 @@ class PosixFile final : public File {
   }
 
   Status Truncate(uint64_t size) override {
-    while (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-      if (errno != EINTR) return Errno("truncate", path_);
-    }
-    return Status::OK();
+    return RetryInterrupted([&] { return ftruncate(fd_, static_cast<off_t>(size)); }, "truncate", path_);
   }
 
   Status Map(uint64_t size, std::shared_ptr<const Mapping>* out) override {
@@ -162,13 +166,8 @@ class PosixEnv final : public Env {
         slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Errno("open", dir);
-    Status s;
-    while (fsync(fd) != 0) {
-      if (errno != EINTR) {
-        s = Errno("sync", dir);
-        break;
-      }
-    }
+    // A directory takes fsync: fdatasync need not flush its entries.
+    Status s = RetryInterrupted([fd] { return fsync(fd); }, "sync", dir);
     close(fd);
     return s;
   }
