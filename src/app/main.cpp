@@ -104,8 +104,7 @@ int main(int argc, char** argv) {
 
   http::Server server(ServerOptionsFor(*deployment));
   server.Use(middleware::CORS());
-  middleware::GoMiddleware auth{[]() -> const std::string& { return config::Settings().AdminKey; },
-                                console::PublicPaths()};
+  middleware::GoMiddleware auth{config::AdminKey, console::PublicPaths()};
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
 
   // Repositories, in this order; each creates its buckets.

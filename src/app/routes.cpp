@@ -25,9 +25,7 @@ void RegisterRoutes(http::Server& server, const Usecases& u) {
   enums::NewEnumsHandler(server, u.enums);
   settings::NewSettingsHandler(server, u.settings);
   console::NewConsoleHandler(server);
-  server.HandleWebSocket("/ws", LiveLogRoute(u.live_log, []() -> const std::string& {
-                           return config::Settings().AdminKey;
-                         }));
+  server.HandleWebSocket("/ws", LiveLogRoute(u.live_log, config::AdminKey));
 }
 
 }  // namespace vesk::app

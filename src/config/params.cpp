@@ -31,4 +31,6 @@ Params& Settings() {
   return *p;
 }
 
+const std::string& AdminKey() { return Settings().AdminKey; }
+
 }  // namespace vesk::config

@@ -79,4 +79,7 @@ struct Params : ServiceURLs {
 // field empty.
 Params& Settings();
 
+// The admin key of Settings(), for checks that look it up at each request.
+const std::string& AdminKey();
+
 }  // namespace vesk::config
