@@ -41,13 +41,7 @@ CONF
 nginx -c "$work/nginx.conf"
 pids+=($(cat "$work/nginx.pid" 2>/dev/null || echo 0))
 
-rate() {  # prints bytes per second moved by wrk
-  wrk -t2 -c4 -d"$duration" -H 'Authorization: benchkey' "$1" | awk '/Transfer\/sec/ {print $2}'
-}
-to_mb() {
-  awk -v v="$1" 'BEGIN { u = substr(v, length(v)-1); x = substr(v, 1, length(v)-2) + 0;
-    if (u == "GB") x *= 1024; else if (u == "KB") x /= 1024; else if (u != "MB") x /= 1048576; printf "%.1f", x }'
-}
+. bench/support/wrk.sh
 # Private (anonymous) memory of the service, sampled while it serves: the
 # rest of its resident set is the store file's pages, mapped read-only.
 ( peak=0; while kill -0 "$serve_pid" 2>/dev/null; do

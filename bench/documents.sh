@@ -44,13 +44,7 @@ sampled() {
   "$@"
   kill "$sampler"; wait "$sampler" 2>/dev/null || true
 }
-rate() {  # bytes per second moved by wrk, as wrk prints them
-  wrk -t2 -c4 -d"$duration" "$1" | awk '/Transfer\/sec/ {print $2}'
-}
-to_mb() {
-  awk -v v="$1" 'BEGIN { u = substr(v, length(v)-1); x = substr(v, 1, length(v)-2) + 0;
-    if (u == "GB") x *= 1024; else if (u == "KB") x /= 1024; else if (u != "MB") x /= 1048576; printf "%.1f", x }'
-}
+. bench/support/wrk.sh
 one_at_a_time() { for _ in 1 2 3 4 5; do curl -sf -o /dev/null "$documents"; done; }
 
 idle=$(anon)
