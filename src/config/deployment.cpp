@@ -86,6 +86,4 @@ const Deployment& CurrentDeployment() {
   return d;
 }
 
-std::string SchemaURI(const std::string& path) { return "http://" + CurrentDeployment().schema_host + path; }
-
 }  // namespace vesk::config

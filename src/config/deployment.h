@@ -1,5 +1,5 @@
 // Deployment values read from the environment: the production and test
-// endpoints, the host of the schema namespace URIs, the HTTP server's limits
+// endpoints, the host of the schema namespace URIs (see schemas.h), the HTTP server's limits
 // and the page size of the activity-location list.
 #pragma once
 
@@ -34,9 +34,5 @@ Result<Deployment> DeploymentFromEnv();
 // bad environment leaves the defaults here and is reported by
 // DeploymentFromEnv at start.
 const Deployment& CurrentDeployment();
-
-// "http://<schema host><path>", the form of every namespace URI of the
-// remote service's schemas.
-std::string SchemaURI(const std::string& path);
 
 }  // namespace vesk::config

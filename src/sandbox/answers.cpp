@@ -3,15 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "config/deployment.h"
+#include "config/schemas.h"
 
 namespace vesk::sandbox {
 namespace {
 
-constexpr std::string_view kSoapNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
-constexpr std::string_view kRegistryPath = "/schema/cdm/registry/ws-definitions/v2";
-constexpr std::string_view kDictionaryPath = "/schema/cdm/dictionary/v2";
-constexpr std::string_view kBasePath = "/schema/cdm/base";
 
 // The versioning fields of the base schema; every other record element is
 // the dictionary's.
@@ -27,12 +23,11 @@ constexpr uint32_t kBaseLengths = [] {
 
 const std::string& EnvelopeHead() {
   static const std::string start = [] {
-    std::string s = R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope xmlns:soap=")";
-    s.append(kSoapNamespace).append("\" xmlns:ws=\"").append(config::SchemaURI(std::string(kRegistryPath)));
-    s.append("\" xmlns:dt=\"").append(config::SchemaURI(std::string(kDictionaryPath)));
-    s.append("\" xmlns:bs=\"").append(config::SchemaURI(std::string(kBasePath)));
-    s.append("\"><soap:Header/><soap:Body>");
-    return s;
+    using config::SchemaURI, config::Xmlns;
+    namespace schema = config::schema;
+    return R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope)" + Xmlns("soap", config::kSoapEnvelopeNamespace) +
+           Xmlns("ws", SchemaURI(schema::kRegistryService)) + Xmlns("dt", SchemaURI(schema::kDictionary)) +
+           Xmlns("bs", SchemaURI(schema::kBase)) + "><soap:Header/><soap:Body>";
   }();
   return start;
 }

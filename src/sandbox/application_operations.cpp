@@ -6,7 +6,7 @@
 #include <charconv>
 #include <vector>
 
-#include "config/deployment.h"
+#include "config/schemas.h"
 #include "config/params.h"
 #include "models/answers.h"
 #include "nxml/escape.h"
@@ -23,16 +23,13 @@ constexpr std::string_view kData = "application>data";
 
 const std::string& Head() {
   static const std::string head = [] {
-    std::string s =
-        R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/")";
-    for (auto [prefix, path] :
-         {std::pair{"apldef", "/schema/cdm/application/ws-definitions"}, std::pair{"apl", "/schema/cdm/application"},
-          std::pair{"bs", "/schema/cdm/base"}, std::pair{"dt", "/schema/cdm/dictionary/v2"},
-          std::pair{"vesk", "/schema/cdm/vesk/g2b/applications/v2"},
-          std::pair{"vd", "/schema/cdm/vesk/vet-document/v2"}}) {
-      s.append(" xmlns:").append(prefix).append("=\"").append(config::SchemaURI(path)).append("\"");
-    }
-    return s + "><soap:Body>";
+    using config::SchemaURI, config::Xmlns;
+    namespace schema = config::schema;
+    return R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope)" + Xmlns("soap", config::kSoapEnvelopeNamespace) +
+           Xmlns("apldef", SchemaURI(schema::kApplicationService)) + Xmlns("apl", SchemaURI(schema::kApplication)) +
+           Xmlns("bs", SchemaURI(schema::kBase)) + Xmlns("dt", SchemaURI(schema::kDictionary)) +
+           Xmlns("vesk", SchemaURI(schema::kVeskApplications)) + Xmlns("vd", SchemaURI(schema::kVetDocument)) +
+           "><soap:Body>";
   }();
   return head;
 }

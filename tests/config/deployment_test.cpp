@@ -1,4 +1,5 @@
 #include "config/deployment.h"
+#include "config/schemas.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,7 +22,7 @@ TEST(Deployment, DefaultsWithoutEnvironment) {
   EXPECT_EQ(d->production, "https://api.vesk.example");
   EXPECT_EQ(d->test, "https://test.vesk.example:8002");
   EXPECT_EQ(d->schema_host, "api.vesk.example");
-  EXPECT_EQ(SchemaURI("/schema/cdm/base"), "http://api.vesk.example/schema/cdm/base");
+  EXPECT_EQ(SchemaURI(schema::kBase), "http://api.vesk.example/schema/cdm/base");
   EXPECT_FALSE(d->max_body_bytes_in_flight);
   EXPECT_FALSE(d->max_connections);
   EXPECT_EQ(d->enterprise_service_count, 100);

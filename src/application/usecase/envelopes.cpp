@@ -1,24 +1,19 @@
 #include "application/usecase/envelopes.h"
 
-#include "config/deployment.h"
+#include "config/schemas.h"
 #include "nxml/escape.h"
 
 namespace vesk::application {
 namespace {
 
-constexpr std::string_view kSoapEnvelope = "http://schemas.xmlsoap.org/soap/envelope/";
-constexpr std::string_view kWsDefinitions = "/schema/cdm/application/ws-definitions";
-
-std::string Declare(std::string_view prefix, std::string_view uri) {
-  return " xmlns:" + std::string(prefix) + "=\"" + std::string(uri) + "\"";
-}
-
-std::string Schema(std::string_view path) { return config::SchemaURI(std::string(path)); }
+namespace schema = config::schema;
+using config::SchemaURI;
+using config::Xmlns;
 
 // Both envelopes open and close alike, one element per line; `indent` is the
 // indentation of one nesting level.
 std::string Open(std::string_view declarations, std::string_view indent) {
-  return "\n<SOAP-ENV:Envelope" + Declare("SOAP-ENV", kSoapEnvelope) + std::string(declarations) + ">\n" +
+  return "\n<SOAP-ENV:Envelope" + Xmlns("SOAP-ENV", config::kSoapEnvelopeNamespace) + std::string(declarations) + ">\n" +
          std::string(indent) + "<SOAP-ENV:Header />\n" + std::string(indent) + "<SOAP-ENV:Body>\n";
 }
 
@@ -28,10 +23,9 @@ std::string Close(std::string_view indent) { return std::string(indent) + "</SOA
 
 std::string SubmissionEnvelope(const models::Application& a) {
   static const std::string declarations =
-      Declare("apl", Schema("/schema/cdm/application")) + Declare("apldef", Schema(kWsDefinitions)) +
-      Declare("bs", Schema("/schema/cdm/base")) + Declare("dt", Schema("/schema/cdm/dictionary/v2")) +
-      Declare("vesk", Schema("/schema/cdm/vesk/g2b/applications/v2")) +
-      Declare("vd", Schema("/schema/cdm/vesk/vet-document/v2"));
+      Xmlns("apl", SchemaURI(schema::kApplication)) + Xmlns("apldef", SchemaURI(schema::kApplicationService)) +
+      Xmlns("bs", SchemaURI(schema::kBase)) + Xmlns("dt", SchemaURI(schema::kDictionary)) +
+      Xmlns("vesk", SchemaURI(schema::kVeskApplications)) + Xmlns("vd", SchemaURI(schema::kVetDocument));
   constexpr std::string_view l1 = "   ", l2 = "      ", l3 = "         ", l4 = "            ";
   std::string out = Open(declarations, l1);
   out.append(l2).append("<apldef:submitApplicationRequest>\n");
@@ -48,7 +42,7 @@ std::string SubmissionEnvelope(const models::Application& a) {
 
 std::string ResultRequestEnvelope(std::string_view api_key, std::string_view issuer_id,
                                   std::string_view application_id) {
-  static const std::string declarations = Declare("ws", Schema(kWsDefinitions));
+  static const std::string declarations = Xmlns("ws", SchemaURI(schema::kApplicationService));
   std::string out = Open(declarations, "");
   out.append("<ws:receiveApplicationResultRequest>\n");
   out.append("<ws:apiKey>").append(nxml::Escaped(api_key)).append("</ws:apiKey>\n");

@@ -1,19 +1,13 @@
 #include "catalog/usecase/envelopes.h"
 
-#include "config/deployment.h"
+#include "config/schemas.h"
 #include "nxml/escape.h"
 
 namespace vesk::catalog {
 namespace {
 
-constexpr std::string_view kSoapEnvelope = "http://schemas.xmlsoap.org/soap/envelope/";
-constexpr const char* kRegistry = "/schema/cdm/registry/ws-definitions/v2";
-constexpr const char* kBase = "/schema/cdm/base";
-constexpr const char* kDictionary = "/schema/cdm/dictionary/v2";
-
-std::string Declare(std::string_view prefix, std::string_view uri) {
-  return " xmlns:" + std::string(prefix) + "=\"" + std::string(uri) + "\"";
-}
+using config::SchemaURI;
+using config::Xmlns;
 
 std::string Open(std::string_view declarations, std::string_view operation) {
   return "<soapenv:Envelope" + std::string(declarations) + "><soapenv:Header/><soapenv:Body><ws:" +
@@ -27,19 +21,19 @@ std::string Close(std::string_view operation) {
 }  // namespace
 
 Envelopes::Envelopes(const Names& n) {
-  const std::string soapenv = Declare("soapenv", kSoapEnvelope);
-  const std::string ws = Declare("ws", config::SchemaURI(kRegistry));
-  const std::string base = config::SchemaURI(kBase);
+  const std::string soapenv = Xmlns("soapenv", config::kSoapEnvelopeNamespace);
+  const std::string ws = Xmlns("ws", SchemaURI(config::schema::kRegistryService));
+  const std::string base = SchemaURI(config::schema::kBase);
 
-  list_head_ = Open(soapenv + ws + Declare("base", base) + Declare("dt", config::SchemaURI(kDictionary)),
+  list_head_ = Open(soapenv + ws + Xmlns("base", base) + Xmlns("dt", SchemaURI(config::schema::kDictionary)),
                     n.list_operation) +
                "<base:listOptions><base:count>";
   list_tail_ = "</base:offset></base:listOptions>" + Close(n.list_operation);
 
-  changes_head_ = Open(soapenv + ws + Declare("bs", base), n.changes_operation) + "<bs:listOptions><bs:count>";
+  changes_head_ = Open(soapenv + ws + Xmlns("bs", base), n.changes_operation) + "<bs:listOptions><bs:count>";
   changes_tail_ = "</bs:beginDate></bs:updateDateInterval>" + Close(n.changes_operation);
 
-  guid_head_ = Open(Declare("bs", base) + ws + soapenv, n.guid_operation) + "<bs:guid>";
+  guid_head_ = Open(Xmlns("bs", base) + ws + soapenv, n.guid_operation) + "<bs:guid>";
   guid_tail_ = "</bs:guid>" + Close(n.guid_operation);
 }
 

@@ -1,13 +1,11 @@
 #include "myBusinessEntity/usecase/activity_location.h"
 
-#include "config/deployment.h"
+#include "config/schemas.h"
 #include "nxml/escape.h"
 #include "xml/decode.h"
 
 namespace vesk::myBusinessEntity {
 namespace {
-
-constexpr std::string_view kSoapEnvelope = "http://schemas.xmlsoap.org/soap/envelope/";
 
 struct ActivityLocationAnswer {
   catalog::EnterprisesList List;
@@ -20,12 +18,12 @@ constexpr auto describe(meta::Tag<ActivityLocationAnswer>) {
 
 // Everything before the count, made once.
 const std::string& Head() {
-  static const std::string head = "<soapenv:Envelope xmlns:soapenv=\"" + std::string(kSoapEnvelope) + "\" xmlns:bs=\"" +
-                                  config::SchemaURI("/schema/cdm/base") + "\" xmlns:dt=\"" +
-                                  config::SchemaURI("/schema/cdm/dictionary/v2") + "\" xmlns:ws=\"" +
-                                  config::SchemaURI("/schema/cdm/registry/ws-definitions/v2") +
-                                  "\"><soapenv:Header/><soapenv:Body><ws:getActivityLocationListRequest>"
-                                  "<bs:listOptions><bs:count>";
+  using config::SchemaURI, config::Xmlns;
+  namespace schema = config::schema;
+  static const std::string head =
+      "<soapenv:Envelope" + Xmlns("soapenv", config::kSoapEnvelopeNamespace) + Xmlns("bs", SchemaURI(schema::kBase)) +
+      Xmlns("dt", SchemaURI(schema::kDictionary)) + Xmlns("ws", SchemaURI(schema::kRegistryService)) +
+      "><soapenv:Header/><soapenv:Body><ws:getActivityLocationListRequest><bs:listOptions><bs:count>";
   return head;
 }
 
