@@ -46,12 +46,19 @@ sampled() {
 }
 . bench/support/wrk.sh
 one_at_a_time() { for _ in 1 2 3 4 5; do curl -sf -o /dev/null "$documents"; done; }
+threads() { ls "/proc/$serve_pid/task" | wc -l; }
+# Waits until the connections of a load are gone: wrk stops in the middle of
+# answers, which hold their memory until their writes fail.
+quiet() { for _ in $(seq 200); do [ "$(threads)" -le "$idle_threads" ] && return; sleep 0.05; done; }
 
 idle=$(anon)
+idle_threads=$(threads)
 sampled rate "$catalog" >"$work/catalog.rate"
 catalog_peak=$(cat "$work/peak")
+quiet
 sampled rate "$documents" >"$work/documents.rate"
 documents_peak=$(cat "$work/peak")
+quiet
 sampled one_at_a_time
 single_peak=$(cat "$work/peak")
 ours=$(to_mb "$(cat "$work/documents.rate")")

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/huge_pages.h"
 #include "json/buffer.h"
 #include "json/json.h"
 #include "json/number.h"
@@ -197,8 +198,12 @@ class ArrayWriter {
   ArrayWriter& operator=(const ArrayWriter&) = delete;
 
   // Makes room for `bytes` more, elements and separators together, the
-  // closing bracket and a line break after it.
-  void Expect(std::size_t bytes) { out_.reserve(buf_.size() + bytes + 2 + detail::kMostReserved); }
+  // closing bracket and a line break after it. A large answer asks for huge
+  // pages: at 4 KiB a page its first-touch faults took a third of a listing.
+  void Expect(std::size_t bytes) {
+    out_.reserve(buf_.size() + bytes + 2 + detail::kMostReserved);
+    if (out_.capacity() >= kHugePagesFrom) AdviseHugePages(out_.data(), out_.capacity());
+  }
 
   // Appends one element; on failure nothing of it stays.
   Error Add(const T& v) {
