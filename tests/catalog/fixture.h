@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -37,7 +36,6 @@ class CatalogFixture : public vesk::testing::StoreFixture {
     config.password = std::string(kPassword);
     config.sizes = {{"businessEntities", 250}, {"enterprises", 20}};
     sandbox_ = new Sandbox(config);
-    setenv("SSL_CERT_FILE", sandbox_->ca_file().c_str(), 1);
   }
   static void TearDownTestSuite() {
     delete sandbox_;
@@ -46,10 +44,7 @@ class CatalogFixture : public vesk::testing::StoreFixture {
   void SetUp() override {
     StoreFixture::SetUp();
     sandbox_->Reset();
-    config::Params& s = config::Settings();
-    static_cast<config::ServiceURLs&>(s) = config::ServiceURLs::On(sandbox_->base_url());
-    s.AuthLogin = sandbox_->login();
-    s.AuthPassword = sandbox_->password();
+    sandbox_->PointSettingsHere();
     SetPageSize(100);
   }
 
@@ -66,14 +61,6 @@ class CatalogFixture : public vesk::testing::StoreFixture {
 
   static Sandbox& sandbox() { return *sandbox_; }
 
-  // The requests the sandbox received for one operation, in arrival order.
-  static std::vector<ReceivedRequest> RequestsFor(std::string_view operation) {
-    std::vector<ReceivedRequest> out;
-    for (ReceivedRequest& r : sandbox_->Requests()) {
-      if (r.body.find("<ws:" + std::string(operation) + ">") != std::string::npos) out.push_back(std::move(r));
-    }
-    return out;
-  }
 
   static Sandbox* sandbox_;
 };

@@ -23,11 +23,7 @@ class HandlerTest : public CatalogFixture {
   }
 
   http::testing::Reply Call(const std::string& method, const std::string& target, const std::string& body = "") {
-    http::testing::Client c(running_->port());
-    std::string headers;
-    if (!body.empty()) headers = "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    c.Send(http::testing::RequestText(method, target, headers) + body);
-    return c.Read().value_or(http::testing::Reply{});
+    return http::testing::Exchange(running_->port(), method, target, body);
   }
 
   std::shared_ptr<UnitUsecase> units_;
@@ -57,7 +53,7 @@ TEST_F(HandlerTest, TheNineRoutesAnswerAsTheirOperationsDo) {
   auto fresh = Call("GET", "/unit/" + guid + "/nocache");
   EXPECT_EQ(fresh.status, 200);
   EXPECT_EQ(fresh.body, one.body);
-  EXPECT_EQ(RequestsFor("getUnitByGuidRequest").size(), 1u) << "only the nocache route asked the service";
+  EXPECT_EQ(sandbox().RequestsFor("getUnitByGuidRequest").size(), 1u) << "only the nocache route asked the service";
 
   auto missing = Call("GET", "/unit/no-such-guid/nocache");
   EXPECT_EQ(missing.status, 500);

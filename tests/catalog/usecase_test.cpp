@@ -78,7 +78,7 @@ TEST_F(UsecaseTest, AFullSynchronisationPagesByThePageSizeUntilTheTotalIsReached
   ASSERT_FALSE(entities->GetList());
 
   std::vector<std::string> offsets, counts;
-  for (const ReceivedRequest& r : RequestsFor("getBusinessEntityListRequest")) {
+  for (const ReceivedRequest& r : sandbox().RequestsFor("getBusinessEntityListRequest")) {
     offsets.push_back(Between(r.body, "base:offset"));
     counts.push_back(Between(r.body, "base:count"));
   }
@@ -195,7 +195,7 @@ TEST_F(UsecaseTest, ASingleRecordIsFetchedOnceAndThenServedFromTheStore) {
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(first->UUID, sandbox::CurrentRecord<models::Region>(sandbox().dataset(), 4).UUID);
   EXPECT_EQ(second->UUID, first->UUID);
-  EXPECT_EQ(RequestsFor("getRegionByGuidRequest").size(), 1u);
+  EXPECT_EQ(sandbox().RequestsFor("getRegionByGuidRequest").size(), 1u);
 
   Result<models::Region> missing = regions->FetchByGUID("no-such-guid");
   EXPECT_EQ(missing.error().Text(), "usecase FetchByGUID error: \n\tusecase GetRegionGUID empty struct error");
@@ -216,7 +216,7 @@ TEST_F(UsecaseTest, OneByGUIDFetchPerCatalogReachesTheServiceAtATime) {
   };
 
   std::thread first([&] { EXPECT_TRUE(units->GetByGUID(u0).ok()); });
-  ASSERT_TRUE(WaitUntil([&] { return RequestsFor("getUnitByGuidRequest").size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return sandbox().RequestsFor("getUnitByGuidRequest").size() == 1; }));
   std::thread second([&] { EXPECT_TRUE(units->GetByGUID(u1).ok()); });
   ASSERT_TRUE(WaitUntil([&] { return acquiring() == 2; }));
   // The first unit fetch is still held up at the service; a country goes out beside it.

@@ -13,9 +13,8 @@
 namespace vesk::console {
 namespace {
 
-using http::testing::Client;
+using http::testing::Exchange;
 using http::testing::Reply;
-using http::testing::RequestText;
 using http::testing::Running;
 
 const std::string kKey = "console-key";
@@ -31,12 +30,6 @@ struct Served {
   }
 };
 
-Reply Get(uint16_t port, const std::string& method, const std::string& target, const std::string& extra = "") {
-  Client c(port);
-  c.Send(RequestText(method, target, extra));
-  return c.Read(method == "HEAD").value_or(Reply{});
-}
-
 const File& Named(std::string_view name) {
   for (const File& f : Files()) {
     if (f.name == name) return f;
@@ -50,7 +43,7 @@ TEST(Console, EveryFileIsServedWithoutTheKeyWithItsTypeAndAStrictPolicy) {
   ASSERT_FALSE(Files().empty());
   for (const File& f : Files()) {
     SCOPED_TRACE(std::string(f.name));
-    Reply r = Get(running.port(), "GET", "/console/" + std::string(f.name));
+    Reply r = Exchange(running.port(), "GET", "/console/" + std::string(f.name));
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, f.bytes);
     EXPECT_NE(r.Header("Content-Type"), "application/octet-stream");
@@ -60,19 +53,19 @@ TEST(Console, EveryFileIsServedWithoutTheKeyWithItsTypeAndAStrictPolicy) {
     EXPECT_EQ(policy.rfind("default-src 'self';", 0), 0u) << policy;
     EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
     // The same version again costs no bytes.
-    Reply again = Get(running.port(), "GET", "/console/" + std::string(f.name),
-                      "If-None-Match: " + r.Header("ETag") + "\r\n");
+    Reply again = Exchange(running.port(), "GET", "/console/" + std::string(f.name), "",
+                           "If-None-Match: " + r.Header("ETag") + "\r\n");
     EXPECT_EQ(again.status, 304);
     EXPECT_EQ(again.body, "");
-    Reply head = Get(running.port(), "HEAD", "/console/" + std::string(f.name));
+    Reply head = Exchange(running.port(), "HEAD", "/console/" + std::string(f.name));
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.Header("Content-Length"), std::to_string(f.bytes.size()));
   }
-  Reply index = Get(running.port(), "GET", "/console/");
+  Reply index = Exchange(running.port(), "GET", "/console/");
   EXPECT_EQ(index.status, 200);
   EXPECT_EQ(index.body, Named("index.html").bytes);
   EXPECT_EQ(index.Header("Content-Type"), "text/html; charset=UTF-8");
-  Reply bare = Get(running.port(), "GET", "/console");
+  Reply bare = Exchange(running.port(), "GET", "/console");
   EXPECT_EQ(bare.status, 301);
   EXPECT_EQ(bare.Header("Location"), "/console/");
 }
@@ -94,7 +87,7 @@ TEST(Console, OnlyReadingTheFilesIsExempt) {
   };
   for (const Case& c : cases) {
     std::string extra = c.key.empty() ? "" : "Authorization: " + c.key + "\r\n";
-    EXPECT_EQ(Get(running.port(), c.method, c.target, extra).status, c.status) << c.method << " " << c.target;
+    EXPECT_EQ(Exchange(running.port(), c.method, c.target, "", extra).status, c.status) << c.method << " " << c.target;
   }
 }
 

@@ -42,13 +42,7 @@ class Documents : public Pipeline {
   // One request; a body goes with the given content type.
   http::testing::Reply Call(const std::string& method, const std::string& target, const std::string& body = "",
                             const std::string& content_type = "application/json") {
-    http::testing::Client c(running_->port());
-    std::string headers;
-    if (!body.empty()) {
-      headers = "Content-Type: " + content_type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    }
-    c.Send(http::testing::RequestText(method, target, headers) + body);
-    return c.Read().value_or(http::testing::Reply{});
+    return http::testing::Exchange(running_->port(), method, target, body, "", content_type);
   }
   // "/myenterprise/<enterprise>/<rest>"
   static std::string At(const std::string& enterprise, std::string_view rest) {

@@ -81,11 +81,7 @@ class Gateway {
 
   http::testing::Reply Call(const std::string& method, const std::string& target, const std::string& headers = "",
                             const std::string& body = "") {
-    http::testing::Client c(port_);
-    std::string extra = headers;
-    if (!body.empty()) extra += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    c.Send(http::testing::RequestText(method, target, extra) + body);
-    return c.Read(method == "HEAD").value_or(http::testing::Reply{});
+    return http::testing::Exchange(port_, method, target, body, headers);
   }
   http::testing::Reply WithKey(const std::string& method, const std::string& target, const std::string& body = "") {
     return Call(method, target, "Authorization: key1\r\n", body);
@@ -342,9 +338,7 @@ TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsG
         return ListsAll(listed, sandbox, "businessEntities");
       },
       std::chrono::seconds(20)));
-  size_t pages = 0;
-  for (const auto& r : sandbox.Requests()) pages += r.body.find("getBusinessEntityListRequest") != std::string::npos;
-  EXPECT_EQ(pages, 2u) << "pages of 300, the default page size";
+  EXPECT_EQ(sandbox.RequestsFor("getBusinessEntityListRequest").size(), 2u) << "pages of 300, the default page size";
 
   auto missing = gw.WithKey("GET", "/unit/no-such-guid/nocache");
   EXPECT_EQ(missing.status, 500);

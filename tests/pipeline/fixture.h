@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +50,6 @@ class Pipeline : public vesk::testing::StoreFixture {
     config.api_key = std::string(kApiKey);
     config.sizes = {{"businessEntities", 40}, {"enterprises", 40}};
     sandbox_ = new Sandbox(config);
-    setenv("SSL_CERT_FILE", sandbox_->ca_file().c_str(), 1);
   }
   static void TearDownTestSuite() {
     delete sandbox_;
@@ -62,10 +60,8 @@ class Pipeline : public vesk::testing::StoreFixture {
     StoreFixture::SetUp();
     ASSERT_TRUE(store::DB::Open(dir_.File("catalog.db"), store::Options{}, &catalog_db_).ok());
     sandbox_->Reset();
+    sandbox_->PointSettingsHere();
     config::Params& s = config::Settings();
-    static_cast<config::ServiceURLs&>(s) = config::ServiceURLs::On(sandbox_->base_url());
-    s.AuthLogin = sandbox_->login();
-    s.AuthPassword = sandbox_->password();
     s.ApiKey = std::string(kApiKey);
     s.IssuerID = sandbox_->issuer();
     s.MyBusinessEntity.Set({});
@@ -132,14 +128,6 @@ class Pipeline : public vesk::testing::StoreFixture {
     return rounds;
   }
 
-  // The requests the sandbox received for one operation, in arrival order.
-  static std::vector<ReceivedRequest> RequestsFor(std::string_view operation) {
-    std::vector<ReceivedRequest> out;
-    for (ReceivedRequest& r : sandbox_->Requests()) {
-      if (r.body.find(":" + std::string(operation) + ">") != std::string::npos) out.push_back(std::move(r));
-    }
-    return out;
-  }
 
   static Sandbox* sandbox_;
   std::unique_ptr<store::DB> catalog_db_;

@@ -27,7 +27,7 @@ TEST_F(OwnBusinessEntity, FirstStartLearnsTheActiveEnterprisesPageByPage) {
   const std::string printed = err.Text();
 
   std::vector<std::string> offsets;
-  for (const ReceivedRequest& r : RequestsFor("getActivityLocationListRequest")) {
+  for (const ReceivedRequest& r : sandbox().RequestsFor("getActivityLocationListRequest")) {
     EXPECT_EQ(catalog::testing::Between(r.body, "bs:count"), "2");
     EXPECT_EQ(catalog::testing::Between(r.body, "bs:guid"), sandbox().issuer());
     offsets.push_back(catalog::testing::Between(r.body, "bs:offset"));
@@ -66,7 +66,7 @@ TEST_F(OwnBusinessEntity, LaterStartsReuseTheStoredRecordAndReleaseEveryLock) {
   sandbox().ClearRequests();
 
   ASSERT_FALSE(mybe_->CheckActivityLocationList(sandbox().issuer()));
-  EXPECT_TRUE(RequestsFor("getActivityLocationListRequest").empty()) << "asked the service again";
+  EXPECT_TRUE(sandbox().RequestsFor("getActivityLocationListRequest").empty()) << "asked the service again";
   for (uint64_t e : {0, 1, 3}) {
     EXPECT_FALSE(Locked(Enterprise(e), kGetVetDocumentLock)) << e;
     EXPECT_FALSE(Locked(Enterprise(e), kGetStockEntryLock)) << e;

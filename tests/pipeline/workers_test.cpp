@@ -56,7 +56,7 @@ TEST_F(Workers, ADocumentListRunsPageByPageUntilEveryDocumentIsStored) {
   // Three submissions in turn, each with the next offset and a fresh transaction id.
   std::vector<std::string> offsets, counts;
   std::set<std::string> transactions;
-  for (const ReceivedRequest& r : RequestsFor(kSubmit)) {
+  for (const ReceivedRequest& r : sandbox().RequestsFor(kSubmit)) {
     offsets.push_back(catalog::testing::Between(r.body, "bs:offset"));
     counts.push_back(catalog::testing::Between(r.body, "bs:count"));
     transactions.insert(catalog::testing::Between(r.body, "vesk:localTransactionId"));
@@ -91,7 +91,7 @@ TEST_F(Workers, AStockListIsMergedUnderItsEnterprise) {
   const std::vector<models::StockEntry> stored = stockentries_->GetByEnterprise(e).value();
   ASSERT_EQ(stored.size(), 120u);
   for (const models::StockEntry& s : stored) EXPECT_EQ(s.EnterpriseGUID, e);
-  EXPECT_EQ(RequestsFor(kSubmit).size(), 3u);
+  EXPECT_EQ(sandbox().RequestsFor(kSubmit).size(), 3u);
 }
 
 TEST_F(Workers, ResultsStillInProcessArePolledAgainAndCounted) {
@@ -162,7 +162,7 @@ TEST_F(Workers, ARefusedSubmissionIsUnprocessableWithItsDocument) {
   EXPECT_EQ(vetdocuments_->GetByUUID(e, d.UUID)->LocalStatus, kUnprocessable);
   EXPECT_NE(log.Text().find("Outgoing Application request error, STATUS:500"), std::string::npos);
   app_->OutgoingCycle();
-  EXPECT_EQ(RequestsFor(kSubmit).size(), 1u) << "an unprocessable application is not submitted again";
+  EXPECT_EQ(sandbox().RequestsFor(kSubmit).size(), 1u) << "an unprocessable application is not submitted again";
 }
 
 TEST_F(Workers, AWrongApiKeyGetsAFaultAndTheApplicationIsUnprocessable) {

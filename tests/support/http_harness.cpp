@@ -156,6 +156,18 @@ std::string RequestText(std::string_view method, std::string_view target, std::s
   return out;
 }
 
+Reply Exchange(uint16_t port, std::string_view method, std::string_view target, std::string_view body,
+               std::string_view headers, std::string_view content_type) {
+  Client c(port);
+  std::string extra(headers);
+  if (!body.empty()) {
+    extra.append("Content-Type: ").append(content_type).append("\r\nContent-Length: ");
+    extra.append(std::to_string(body.size())).append("\r\n");
+  }
+  c.Send(RequestText(method, target, extra) + std::string(body));
+  return c.Read(method == "HEAD").value_or(Reply{});
+}
+
 void RaiseDescriptorLimit() {
   rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) throw std::runtime_error("getrlimit failed");

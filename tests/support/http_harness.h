@@ -76,6 +76,12 @@ class Client {
 // "GET /path HTTP/1.1" with a Host header and any extra header lines.
 std::string RequestText(std::string_view method, std::string_view target, std::string_view extra = "");
 
+// One request on a connection of its own. `headers` are extra header lines;
+// a body goes with its length and `content_type`. An empty Reply when no
+// answer came.
+Reply Exchange(uint16_t port, std::string_view method, std::string_view target, std::string_view body = "",
+               std::string_view headers = "", std::string_view content_type = "application/json");
+
 // Raises the soft limit of open descriptors to the hard limit.
 void RaiseDescriptorLimit();
 

@@ -1,12 +1,14 @@
 #include "support/sandbox.h"
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 #include <charconv>
 #include <stdexcept>
 
+#include "config/params.h"
 #include "httpserver/text.h"
 #include "json/json.h"
 #include "sandbox/identity.h"
@@ -195,6 +197,23 @@ std::vector<ReceivedRequest> Sandbox::Requests() {
 }
 
 void Sandbox::ClearRequests() { Control("DELETE", "/requests"); }
+
+std::vector<ReceivedRequest> Sandbox::RequestsFor(std::string_view operation) {
+  const std::string element = ":" + std::string(operation) + ">";
+  std::vector<ReceivedRequest> out;
+  for (ReceivedRequest& r : Requests()) {
+    if (r.body.find(element) != std::string::npos) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void Sandbox::PointSettingsHere() const {
+  setenv("SSL_CERT_FILE", ca_file_.c_str(), 1);
+  config::Params& s = config::Settings();
+  static_cast<config::ServiceURLs&>(s) = config::ServiceURLs::On(base_url_);
+  s.AuthLogin = config_.login;
+  s.AuthPassword = config_.password;
+}
 
 void Sandbox::Reset() { Control("POST", "/reset"); }
 

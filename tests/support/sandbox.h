@@ -132,6 +132,12 @@ class Sandbox {
   NewVersion Delete(std::string_view catalog, std::string_view guid);
   void SetSize(std::string_view catalog, uint64_t records);
   std::vector<ReceivedRequest> Requests();
+  // The requests whose body holds the element `operation` (under any
+  // prefix), in arrival order.
+  std::vector<ReceivedRequest> RequestsFor(std::string_view operation);
+  // Points this process at the sandbox as the test endpoint would: Settings'
+  // service URLs and credentials, and SSL_CERT_FILE naming its CA.
+  void PointSettingsHere() const;
   void ClearRequests();
   void Reset();  // sizes as started, no edits, injections, requests or applications
 
