@@ -263,10 +263,11 @@ models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint6
   s.SpecifiedPerson.FIO = string(kPersons[draw.In(kPerson, kPersons.size())]);
   s.SpecifiedPerson.WorkEmail = "vet" + std::to_string(draw.In(kPerson, 1000)) + "@vet.example";
   s.SpecifiedPerson.Organization.Name = "ГБУ «Станция по борьбе с болезнями животных»";
-  const models::Enterprise e = CurrentRecord<models::Enterprise>(d, partner);
-  s.SpecifiedPerson.Organization.Address.Region.UUID = e.Address.Region.UUID;
-  s.SpecifiedPerson.Organization.Address.Region.GUID = e.Address.Region.GUID;
-  s.SpecifiedPerson.Organization.Address.Region.Name = e.Address.Region.Name;
+  // The partner's region, as its route point (the first) holds it.
+  const auto& region = route.front().Location.Address.Region;
+  s.SpecifiedPerson.Organization.Address.Region.UUID = region.UUID;
+  s.SpecifiedPerson.Organization.Address.Region.GUID = region.GUID;
+  s.SpecifiedPerson.Organization.Address.Region.Name = region.Name;
   s.ActualDateTime = Day(day, 9);
   return v;
 }
