@@ -13,8 +13,8 @@ using config::Xmlns;
 // Both envelopes open and close alike, one element per line; `indent` is the
 // indentation of one nesting level.
 std::string Open(std::string_view declarations, std::string_view indent) {
-  return "\n<SOAP-ENV:Envelope" + Xmlns("SOAP-ENV", config::kSoapEnvelopeNamespace) + std::string(declarations) + ">\n" +
-         std::string(indent) + "<SOAP-ENV:Header />\n" + std::string(indent) + "<SOAP-ENV:Body>\n";
+  return "\n<SOAP-ENV:Envelope" + Xmlns("SOAP-ENV", config::kSoapEnvelopeNamespace) + std::string(declarations) +
+         ">\n" + std::string(indent) + "<SOAP-ENV:Header />\n" + std::string(indent) + "<SOAP-ENV:Body>\n";
 }
 
 std::string Close(std::string_view indent) { return std::string(indent) + "</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>\n"; }
