@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include "base/huge_pages.h"
+
 namespace vesk::remote::detail {
 namespace {
 
@@ -15,13 +17,17 @@ using Clock = std::chrono::steady_clock;
 constexpr long kKeepAliveSeconds = 30;   // probes of an idle connection
 constexpr long kMaxIdleSeconds = 90;     // a pooled connection idle longer is closed
 constexpr const char* kUserAgent = "vesk-gateway";
+// Room made up front for an answer of announced length; a peer's
+// announcement is not taken beyond this.
+constexpr curl_off_t kMostReservedUpFront = curl_off_t{64} << 20;
 
 // What one call has seen so far, for the limits the xferinfo callback
 // enforces: curl's own connect time-out covers set-up and handshake together
 // and it has no notion of a stall.
 struct Call {
-  explicit Call(const Limits& l) : limits(l) {}
+  Call(CURL* c, const Limits& l) : curl(c), limits(l) {}
 
+  CURL* curl;
   const Limits& limits;
   Clock::time_point start = Clock::now();
   Clock::time_point last_byte = start;
@@ -33,9 +39,20 @@ struct Call {
   Answer answer;
 };
 
+// Room for the announced length, made once: grown by doubling, a page of
+// several MiB is copied and faulted in again at every step.
+void ReserveAnnounced(Call& call) {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(call.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+  const auto room = static_cast<size_t>(std::min(length, kMostReservedUpFront));
+  call.answer.body.reserve(room);
+  if (room >= kHugePagesFrom) AdviseHugePages(call.answer.body.data(), call.answer.body.capacity());
+}
+
 size_t OnBody(char* data, size_t size, size_t n, void* p) {
   Call& call = *static_cast<Call*>(p);
   call.last_byte = Clock::now();
+  if (call.answer.body.empty()) ReserveAnnounced(call);
   call.answer.body.append(data, size * n);
   return size * n;
 }
@@ -109,7 +126,7 @@ void InitOnce() {
 
 Result<Answer> Perform(CURL* curl, CURLSH* share, Form form, const std::string& url, std::string_view body,
                        const Options& options) {
-  Call call(options.limits);
+  Call call(curl, options.limits);
   char error[CURL_ERROR_SIZE] = {};
   SList headers;
   // curl would add a form content type and wait for "100 Continue".
