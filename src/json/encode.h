@@ -201,8 +201,7 @@ class ArrayWriter {
   // closing bracket and a line break after it. A large answer asks for huge
   // pages: at 4 KiB a page its first-touch faults took a third of a listing.
   void Expect(std::size_t bytes) {
-    out_.reserve(buf_.size() + bytes + 2 + detail::kMostReserved);
-    if (out_.capacity() >= kHugePagesFrom) AdviseHugePages(out_.data(), out_.capacity());
+    ReserveToFill(out_, buf_.size() + bytes + 2 + detail::kMostReserved);
   }
 
   // Appends one element; on failure nothing of it stays.

@@ -44,9 +44,7 @@ struct Call {
 void ReserveAnnounced(Call& call) {
   curl_off_t length = -1;
   if (curl_easy_getinfo(call.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
-  const auto room = static_cast<size_t>(std::min(length, kMostReservedUpFront));
-  call.answer.body.reserve(room);
-  if (room >= kHugePagesFrom) AdviseHugePages(call.answer.body.data(), call.answer.body.capacity());
+  ReserveToFill(call.answer.body, static_cast<size_t>(std::min(length, kMostReservedUpFront)));
 }
 
 size_t OnBody(char* data, size_t size, size_t n, void* p) {
