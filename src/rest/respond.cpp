@@ -10,9 +10,7 @@ template Error Marshal<rest::ResponseError>(const rest::ResponseError& v, std::s
 namespace vesk::rest {
 
 void InternalServerError(http::Response& res) {
-  res.status = 500;
-  res.Set("Content-Type", std::string(kJSONType));
-  res.body = "{\"message\":\"Internal Server Error\"}\n";
+  Blob(res, 500, kJSONType, "{\"message\":\"Internal Server Error\"}\n");
 }
 
 void JSONBytes(const http::Request& req, http::Response& res, int status, std::string_view compact) {
@@ -33,11 +31,13 @@ void JSONBytesOwned(const http::Request& req, http::Response& res, int status, s
   JSONBlob(res, status, std::move(compact));
 }
 
-void JSONBlob(http::Response& res, int status, std::string bytes) {
+void Blob(http::Response& res, int status, std::string_view type, std::string bytes) {
   res.status = status;
-  res.Set("Content-Type", std::string(kJSONType));
+  res.Set("Content-Type", std::string(type));
   res.body = std::move(bytes);
 }
+
+void JSONBlob(http::Response& res, int status, std::string bytes) { Blob(res, status, kJSONType, std::move(bytes)); }
 
 void JSONBlob(http::Response& res, int status, std::vector<std::string_view> parts, std::shared_ptr<const void> keep) {
   res.status = status;
@@ -47,11 +47,7 @@ void JSONBlob(http::Response& res, int status, std::vector<std::string_view> par
   res.keep = std::move(keep);
 }
 
-void Text(http::Response& res, int status, std::string text) {
-  res.status = status;
-  res.Set("Content-Type", std::string(kTextType));
-  res.body = std::move(text);
-}
+void Text(http::Response& res, int status, std::string text) { Blob(res, status, kTextType, std::move(text)); }
 
 int StatusOf(const Error& err) {
   if (err.SameAs(models::ErrNotFound())) return 404;

@@ -48,6 +48,8 @@ void JSON(const http::Request& req, http::Response& res, int status, const T& va
   JSONBytesOwned(req, res, status, std::move(compact));
 }
 
+// `bytes` as the body, sent exactly as they are, of content type `type`.
+void Blob(http::Response& res, int status, std::string_view type, std::string bytes);
 // Bytes that already are JSON, sent exactly as they are.
 void JSONBlob(http::Response& res, int status, std::string bytes);
 // The same for bytes in pieces that `keep` holds valid, written to the
@@ -77,9 +79,7 @@ void ReplyXML(const http::Request& req, http::Response& res, const Result<T>& re
   if (!record.ok()) return Fail(req, res, record.error());
   Result<std::string> xml = nxml::MarshalPlainXML(*record, root);
   if (!xml.ok()) return Fail(req, res, xml.error());
-  res.status = 200;
-  res.Set("Content-Type", std::string(kXMLType));
-  res.body = std::move(*xml);
+  Blob(res, 200, kXMLType, std::move(*xml));
 }
 
 }  // namespace vesk::rest
