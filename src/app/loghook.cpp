@@ -14,14 +14,6 @@ bool LogQueue::TryPush(std::string line) {
   return true;
 }
 
-bool LogQueue::TryPop(std::string& line) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (lines_.empty()) return false;
-  line = std::move(lines_.front());
-  lines_.pop_front();
-  return true;
-}
-
 bool LogQueue::PopAll(std::deque<std::string>& out) {
   std::unique_lock<std::mutex> lock(mu_);
   queued_.wait(lock, [this] { return closed_ || !lines_.empty(); });

@@ -18,13 +18,12 @@ class LogQueue {
  public:
   explicit LogQueue(size_t capacity) : capacity_(capacity) {}
   bool TryPush(std::string line);
-  bool TryPop(std::string& line);
   // Waits until lines are queued and puts them all, oldest first, in place
   // of out's content; false once the queue is closed.
   bool PopAll(std::deque<std::string>& out);
   // Wakes PopAll for good; pushes are still taken.
   void Close();
-  size_t Size() const;
+  size_t Size() const;  // lines waiting
 
  private:
   const size_t capacity_;

@@ -82,9 +82,10 @@ TEST(LogHook, QueueHoldsAThousandInfoLinesThenDropsWithANote) {
   Warn("not an info line");
   EXPECT_EQ(err.Text(), "error web socket log channel\n");
   EXPECT_EQ(ch->Size(), 1000u);
-  std::string first;
-  ASSERT_TRUE(ch->TryPop(first));
-  EXPECT_NE(first.find("msg=\"line 0\""), std::string::npos) << first;
+  std::deque<std::string> lines;
+  ASSERT_TRUE(ch->PopAll(lines));  // does not wait: lines are queued
+  ASSERT_EQ(lines.size(), 1000u);
+  EXPECT_NE(lines.front().find("msg=\"line 0\""), std::string::npos) << lines.front();
   EXPECT_NE(out.Text().find("line 1000"), std::string::npos);  // logging went on
 }
 
