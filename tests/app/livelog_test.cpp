@@ -6,18 +6,30 @@
 #include <condition_variable>
 
 #include "support/http_harness.h"
+#include "support/wait.h"
 #include "support/ws_client.h"
 
 namespace vesk::app {
 namespace {
 
 using namespace std::chrono_literals;
-using http::testing::Client;
-using http::testing::RequestText;
+using http::testing::Exchange;
 using http::testing::Running;
 using http::testing::WsClient;
 
 const std::string kKey = "live-key";
+
+// Logs `line` until a message holding it reaches the reader (at most 100
+// tries, 200 ms apart): the reader is then in, and earlier lines may have
+// reached it too.
+bool Reaches(LogQueue& queue, WsClient& reader, const std::string& line) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    queue.TryPush(line);
+    auto m = reader.Read(200ms);
+    if (m && m->text.find(line) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // The lines of the messages a reader handed out.
 std::vector<std::string> Lines(const std::vector<std::string>& messages) {
@@ -87,7 +99,7 @@ TEST(LogBroadcaster, AFullReaderLosesTheNewestLinesAndIsToldHowMany) {
   Collector slow(b->NewReader());
   Log(*queue, 0, 10);  // nobody takes meanwhile
   // Once the queue is empty and a reader can join, every line has been offered.
-  while (queue->Size() > 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(vesk::testing::WaitUntil([&] { return queue->Size() == 0; }, 10s));
   b->NewReader();
   std::vector<std::string> got;
   slow.reader->Take(got);
@@ -128,15 +140,8 @@ TEST(LiveLogRoute, TheKeyOpensTheLogAndAnythingElseIsClosed) {
   WsClient b(running.port(), "/ws");
   ASSERT_TRUE(a.SendText(kKey));
   ASSERT_TRUE(b.SendText(kKey));
-  // A line logged once both readers are in reaches both; earlier lines may too.
-  for (WsClient* c : {&a, &b}) {
-    for (int attempt = 0;; ++attempt) {
-      ASSERT_LT(attempt, 100);
-      live.queue->TryPush("hello " + std::to_string(attempt));
-      auto m = c->Read(200ms);
-      if (m && m->text.find("hello ") != std::string::npos) break;
-    }
-  }
+  // A line logged once both readers are in reaches both.
+  for (WsClient* c : {&a, &b}) ASSERT_TRUE(Reaches(*live.queue, *c, "hello"));
 }
 
 // Lines counted by a reader: the numbered lines it received plus the lines
@@ -169,13 +174,8 @@ TEST(LiveLogRoute, AReaderThatStopsReadingHoldsUpNeitherTheLogNorRequestsNorOthe
   ASSERT_TRUE(stalled.SendText(kKey));
   ASSERT_TRUE(reading.SendText(kKey));
   // Both are in once a marker reaches the reading one; the stalled one never
-  // reads, so its marker waits in its buffer like any other line.
-  for (int attempt = 0;; ++attempt) {
-    ASSERT_LT(attempt, 100);
-    live.queue->TryPush("marker");
-    auto m = reading.Read(200ms);
-    if (m && m->text.find("marker") != std::string::npos) break;
-  }
+  // reads, so its markers wait in its buffer like any other line.
+  ASSERT_TRUE(Reaches(*live.queue, reading, "marker"));
   while (reading.Read(300ms)) {
   }
   const std::string pad(300, 'x');
@@ -186,11 +186,7 @@ TEST(LiveLogRoute, AReaderThatStopsReadingHoldsUpNeitherTheLogNorRequestsNorOthe
     // The queue is never waited for; a line that finds it full is lost there.
     if (live.queue->TryPush("line " + std::to_string(i) + " " + pad)) ++offered;
     if (i % 1000 == 0) {
-      Client c(running.port());
-      ASSERT_TRUE(c.Send(RequestText("GET", "/ping")));
-      auto r = c.Read();
-      ASSERT_TRUE(r);
-      EXPECT_EQ(r->body, "pong");
+      EXPECT_EQ(Exchange(running.port(), "GET", "/ping").body, "pong");
     }
   }
   while (fast.received + fast.dropped < offered) {
