@@ -1,6 +1,5 @@
 #include "console/console_handler.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -32,12 +31,6 @@ std::string_view ContentType(std::string_view name) {
     if (name.ends_with(ext)) return type;
   }
   return "application/octet-stream";
-}
-
-const File* Find(std::string_view name) {
-  std::span<const File> files = Files();
-  auto it = std::ranges::find(files, name, &File::name);
-  return it == files.end() ? nullptr : &*it;
 }
 
 // The file with its validator; a request that already holds this version

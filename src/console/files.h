@@ -1,6 +1,7 @@
 // The console's static files, compiled in from console/ (embed.cmake).
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -14,5 +15,12 @@ struct File {
 
 // Every file, ordered by name.
 std::span<const File> Files();
+
+// The file of that name; null when there is none.
+inline const File* Find(std::string_view name) {
+  std::span<const File> files = Files();
+  auto it = std::ranges::find(files, name, &File::name);
+  return it == files.end() ? nullptr : &*it;
+}
 
 }  // namespace vesk::console

@@ -13,16 +13,15 @@ namespace vesk::app {
 namespace {
 
 std::string_view Description() {
-  for (const console::File& f : console::Files()) {
-    if (f.name == "openapi.json") return f.bytes;
-  }
-  return {};
+  const console::File* f = console::Find("openapi.json");
+  return f != nullptr ? f->bytes : std::string_view();
 }
 
+// A path parameter of the description, "{guid}"; its name is the first group.
+const std::regex kPathParameter(R"(\{([^}/]+)\})");
+
 // "/unit/{guid}" -> "/unit/:guid"
-std::string Pattern(const std::string& path) {
-  return std::regex_replace(path, std::regex(R"(\{([^}/]+)\})"), ":$1");
-}
+std::string Pattern(const std::string& path) { return std::regex_replace(path, kPathParameter, ":$1"); }
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -57,7 +56,6 @@ TEST(Routes, TheDescriptionNamesEveryServedRouteAndNoOther) {
 TEST(Routes, EveryPathParameterIsDeclaredAndEveryReferenceResolves) {
   const boost::json::value doc = boost::json::parse(Description());
   const boost::json::object& components = doc.at("components").as_object();
-  const std::regex param(R"(\{([^}/]+)\})");
   std::function<void(const boost::json::value&, const std::string&)> refs = [&](const boost::json::value& v,
                                                                                  const std::string& where) {
     if (v.is_object()) {
@@ -95,7 +93,7 @@ TEST(Routes, EveryPathParameterIsDeclaredAndEveryReferenceResolves) {
         }
       }
       std::set<std::string> in_path;
-      for (std::sregex_iterator it(p.begin(), p.end(), param), end; it != end; ++it) in_path.insert((*it)[1]);
+      for (std::sregex_iterator it(p.begin(), p.end(), kPathParameter), end; it != end; ++it) in_path.insert((*it)[1]);
       EXPECT_EQ(declared, in_path) << method << " " << p;
     }
   }

@@ -31,9 +31,7 @@ struct Served {
 };
 
 const File& Named(std::string_view name) {
-  for (const File& f : Files()) {
-    if (f.name == name) return f;
-  }
+  if (const File* f = Find(name)) return *f;
   throw std::runtime_error("no console file " + std::string(name));
 }
 
