@@ -169,9 +169,7 @@ TEST(WebSocketTest, PlainRequestsAndRefusalsGoTheUsualWay) {
   {
     // Middlewares see the upgrade request first and may answer it.
     Client c(running.port());
-    ASSERT_TRUE(c.Send(RequestText("GET", "/live",
-                                   "X-Refuse: 1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n")));
+    ASSERT_TRUE(c.Send(RequestText("GET", "/live", "X-Refuse: 1\r\n" + std::string(testing::kUpgradeHeaders))));
     auto r = c.Read();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 403);

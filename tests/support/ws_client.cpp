@@ -21,10 +21,7 @@ constexpr int kText = 1, kClose = 8, kPing = 9, kPong = 10;
 WsClient::WsClient(uint16_t port, std::string_view path, std::optional<int> receive_buffer) {
   fd_ = ConnectLoopback(port, receive_buffer);
   if (fd_ < 0) return;
-  std::string request = "GET " + std::string(path) +
-                        " HTTP/1.1\r\nHost: test\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-  if (!SendAll(fd_, request)) return;
+  if (!SendAll(fd_, RequestText("GET", path, kUpgradeHeaders))) return;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
   std::size_t end;
   while ((end = in_.find("\r\n\r\n")) == std::string::npos) {

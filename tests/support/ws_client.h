@@ -10,6 +10,11 @@
 
 namespace vesk::http::testing {
 
+// The header lines of a valid upgrade request, with a fixed key.
+inline constexpr std::string_view kUpgradeHeaders =
+    "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+
 struct WsMessage {
   bool close = false;  // a close frame; code holds its status (0 when it had none)
   int code = 0;
