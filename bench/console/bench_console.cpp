@@ -33,6 +33,8 @@ namespace {
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
 using http::testing::Client;
+using http::testing::Exchange;
+using http::testing::Reply;
 using http::testing::RequestText;
 
 const std::string kKey = "bench-key";
@@ -43,20 +45,18 @@ void FirstLoad(uint16_t port) {
   std::vector<std::string> queue = {"/console/"};
   std::size_t total = 0, requests = 0;
   for (std::size_t i = 0; i < queue.size(); ++i) {
-    Client c(port);
-    c.Send(RequestText("GET", queue[i]));
-    auto r = c.Read();
+    const Reply r = Exchange(port, "GET", queue[i]);
     ++requests;
-    if (!r || r->status != 200) {
+    if (r.status != 200) {
       std::printf("  %s: failed\n", queue[i].c_str());
       continue;
     }
-    std::printf("  %-28s 1 request  %7zu bytes  %s\n", queue[i].c_str(), r->body.size(),
-                r->Header("Content-Type").c_str());
-    total += r->body.size();
+    std::printf("  %-28s 1 request  %7zu bytes  %s\n", queue[i].c_str(), r.body.size(),
+                r.Header("Content-Type").c_str());
+    total += r.body.size();
     if (i == 0) {
       const std::regex ref(R"re((?:src|href)="([^"#:/]+)")re");
-      for (std::sregex_iterator it(r->body.begin(), r->body.end(), ref), end; it != end; ++it) {
+      for (std::sregex_iterator it(r.body.begin(), r.body.end(), ref), end; it != end; ++it) {
         std::string path = "/console/" + (*it)[1].str();
         // The description is linked, not loaded with the page.
         if (path != "/console/openapi.json" && std::ranges::find(queue, path) == queue.end()) queue.push_back(path);
