@@ -150,6 +150,17 @@ TEST(Gateway, FreshStartServesTheInterfaceAndStopsOnInterrupt) {
   EXPECT_EQ(ws.status, 404);
   EXPECT_EQ(ws.body, "{\"message\":\"Not Found\"}\n");
 
+  // The console and its description are served without the key, and only they.
+  auto page = gw.Call("GET", "/console/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=UTF-8");
+  EXPECT_NE(page.body.find("<script src=\"console.js\" defer></script>"), std::string::npos);
+  auto description = gw.Call("GET", "/console/openapi.json");
+  EXPECT_EQ(description.status, 200);
+  EXPECT_NE(description.body.find("\"openapi\": \"3.1.0\""), std::string::npos);
+  EXPECT_EQ(gw.Call("GET", "/console/no-such-file").status, 403);
+  EXPECT_EQ(gw.Call("DELETE", "/console/").status, 403);
+
   auto enums = gw.WithKey("GET", "/enums");
   EXPECT_EQ(enums.status, 200);
   EXPECT_EQ(enums.Header("Content-Type"), "application/json; charset=UTF-8");
@@ -355,22 +366,6 @@ TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsG
       << fetched.body;
   EXPECT_EQ(gw.WithKey("GET", "/businessEntities").body, listed);
   EXPECT_EQ(gw.WithKey("GET", "/businessEntities/syncTime").body, synctime);
-  EXPECT_EQ(gw.Interrupt(), 1);
-}
-
-TEST(Gateway, TheConsoleAndItsDescriptionAreServedWithoutTheKey) {
-  TempDir dir;
-  Gateway gw(dir);
-  ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
-  auto page = gw.Call("GET", "/console/");
-  EXPECT_EQ(page.status, 200);
-  EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=UTF-8");
-  EXPECT_NE(page.body.find("<script src=\"console.js\" defer></script>"), std::string::npos);
-  auto description = gw.Call("GET", "/console/openapi.json");
-  EXPECT_EQ(description.status, 200);
-  EXPECT_NE(description.body.find("\"openapi\": \"3.1.0\""), std::string::npos);
-  EXPECT_EQ(gw.Call("GET", "/console/no-such-file").status, 403);
-  EXPECT_EQ(gw.Call("DELETE", "/console/").status, 403);
   EXPECT_EQ(gw.Interrupt(), 1);
 }
 
