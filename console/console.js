@@ -5,10 +5,12 @@
 'use strict';
 
 const KEY_ITEM = 'vesk.adminKey';
+const ENTERPRISE_ITEM = 'vesk.enterprise';  // the enterprise last chosen
 const APPLICATIONS_EVERY_MS = 2000;
 const LOG_LINES_KEPT = 2000;
 const LOG_RETRY_MS = 3000;
 const POLICY_VIOLATION = 1008;
+const FETCH_QUEUED = 'The fetch is queued: follow it under Applications and in the live log.';
 
 const CATALOGS = [
   { title: 'Business entities', plural: 'businessEntities', one: 'businessEntity' },
@@ -76,10 +78,12 @@ function messages() {
 
 // ---- the gateway ----
 
+// message: what was asked and the answer; detail: the gateway's own text.
 class ApiError extends Error {
-  constructor(status, message) {
+  constructor(status, message, detail) {
     super(message);
     this.status = status;
+    this.detail = detail;
   }
 }
 
@@ -101,12 +105,12 @@ async function api(method, path, body) {
   }
   if (res.status === 403) {
     forgetKey('The gateway refused the key: ' + text);
-    throw new ApiError(403, text);
+    throw new ApiError(403, text, text);
   }
   if (!res.ok) {
     const message = data && typeof data === 'object' && data.message ? data.message
       : typeof data === 'string' && data !== '' ? data : 'no answer text';
-    throw new ApiError(res.status, `${method} ${path}: ${res.status} ${message}`);
+    throw new ApiError(res.status, `${method} ${path}: ${res.status} ${message}`, message);
   }
   return data;
 }
@@ -125,6 +129,10 @@ async function loadEnterprises() {
   return be;
 }
 
+function rememberEnterprise(guid) {
+  sessionStorage.setItem(ENTERPRISE_ITEM, guid);
+}
+
 // A chooser of the own enterprise; a GUID field when the list cannot be had.
 async function enterpriseChooser(onChange) {
   const wrap = el('label', {}, 'Enterprise');
@@ -137,14 +145,37 @@ async function enterpriseChooser(onChange) {
   } catch {
     input = el('input', { id: 'enterprise', placeholder: 'enterprise GUID', size: 38 });
   }
-  const remembered = sessionStorage.getItem('vesk.enterprise');
+  const remembered = sessionStorage.getItem(ENTERPRISE_ITEM);
   if (remembered && (input.tagName === 'INPUT' || [...input.options].some((o) => o.value === remembered))) input.value = remembered;
   input.addEventListener('change', () => {
-    sessionStorage.setItem('vesk.enterprise', input.value);
+    rememberEnterprise(input.value);
     onChange();
   });
   wrap.append(input);
   return { node: wrap, value: () => input.value.trim() };
+}
+
+// What the documents and stock views share: the chosen enterprise, the
+// message boxes, the stored list that `list` draws, and one record's XML.
+async function enterpriseView(title, list) {
+  const msg = messages();
+  const body = el('div');
+  const xml = el('div');
+  const chooser = await enterpriseChooser(() => refresh());
+  const base = () => `/myenterprise/${enc(chooser.value())}`;
+  async function refresh() {
+    if (!chooser.value()) { body.replaceChildren(el('p', { class: 'empty', text: 'Choose an enterprise.' })); return; }
+    try { body.replaceChildren(...await list()); } catch (err) { msg.fail(err); }
+  }
+  async function showXml(route, heading) {
+    try {
+      const text = await api('GET', `${base()}/${route}`);
+      xml.replaceChildren(el('h3', { text: heading }), el('pre', { id: 'xml', text: text }));
+    } catch (err) { msg.fail(err); }
+  }
+  const mount = (view, ...actions) => view.append(el('h2', { text: title }),
+    el('div', { class: 'toolbar' }, chooser.node, ...actions), ...msg.nodes, body, xml);
+  return { msg, base, refresh, showXml, mount };
 }
 
 const views = {
@@ -167,8 +198,8 @@ const views = {
       const rows = Object.values(be.Enterprises || {}).map((e) => el('tr', {},
         el('td', {}, el('strong', { text: e.Name }), el('br'), el('span', { class: 'mono muted', text: e.GUID })),
         el('td', { text: e.AddressView }),
-        el('td', {}, el('a', { href: '#documents', onclick: () => sessionStorage.setItem('vesk.enterprise', e.GUID) }, String(e.TotalIncomingVD))),
-        el('td', {}, el('a', { href: '#stock', onclick: () => sessionStorage.setItem('vesk.enterprise', e.GUID) }, String(e.TotalStockEntries))),
+        el('td', {}, el('a', { href: '#documents', onclick: () => rememberEnterprise(e.GUID) }, String(e.TotalIncomingVD))),
+        el('td', {}, el('a', { href: '#stock', onclick: () => rememberEnterprise(e.GUID) }, String(e.TotalStockEntries))),
         el('td', {}, LOCKS.map((l) => el('div', {}, l.label + ': ',
           e[l.flag] ? [badge('locked', 'busy'), ' ', el('button', { class: 'secondary', type: 'button', onclick: () => unlock(e, l) }, 'Unlock')]
             : badge('free', 'ok'))))));
@@ -261,105 +292,75 @@ const views = {
   },
 
   async documents(view) {
-    const msg = messages();
-    const body = el('div');
-    const xml = el('div');
-    const chooser = await enterpriseChooser(() => refresh());
-    const base = () => `/myenterprise/${enc(chooser.value())}`;
+    const v = await enterpriseView('Incoming veterinary documents', list);
     const act = async (fn) => {
-      try { msg.say(await fn()); await refresh(); } catch (err) { msg.fail(err); }
+      try { v.msg.say(await fn()); await v.refresh(); } catch (err) { v.msg.fail(err); }
     };
-    view.append(el('h2', { text: 'Incoming veterinary documents' }),
-      el('div', { class: 'toolbar' }, chooser.node,
-        el('button', { type: 'button', onclick: () => act(async () => { await api('GET', `${base()}/vetdocuments/fetchAllIncomingFromVesk`); return 'The fetch is queued: follow it under Applications and in the live log.'; }) }, 'Fetch from the remote service'),
-        el('button', { class: 'secondary', type: 'button', onclick: () => refresh() }, 'Refresh'),
-        el('button', { class: 'danger', type: 'button', onclick: () => confirm('Delete every stored document of this enterprise?') && act(async () => { await api('GET', `${base()}/vetdocuments/deleteAll`); return 'Stored documents deleted.'; }) }, 'Delete stored')),
-      ...msg.nodes, body, xml);
+    v.mount(view,
+      el('button', { type: 'button', onclick: () => act(async () => { await api('GET', `${v.base()}/vetdocuments/fetchAllIncomingFromVesk`); return FETCH_QUEUED; }) }, 'Fetch from the remote service'),
+      el('button', { class: 'secondary', type: 'button', onclick: () => v.refresh() }, 'Refresh'),
+      el('button', { class: 'danger', type: 'button', onclick: () => confirm('Delete every stored document of this enterprise?') && act(async () => { await api('GET', `${v.base()}/vetdocuments/deleteAll`); return 'Stored documents deleted.'; }) }, 'Delete stored'));
     async function accept(d) {
       if (!confirm(`Accept document ${d.UUID} (${productOf(d.CertifiedConsignment)})? The whole consignment is accepted.`)) return;
-      await act(async () => { await api('POST', `${base()}/vetdocuments/processIncoming`, [d.UUID]); return `Acceptance of ${d.UUID} is queued.`; });
+      await act(async () => { await api('POST', `${v.base()}/vetdocuments/processIncoming`, [d.UUID]); return `Acceptance of ${d.UUID} is queued.`; });
     }
-    async function showXml(d) {
-      try {
-        const text = await api('GET', `${base()}/vetdocumentXML/${enc(d.UUID)}`);
-        xml.replaceChildren(el('h3', { text: `Document ${d.UUID}` }), el('pre', { id: 'xml', text: text }));
-      } catch (err) { msg.fail(err); }
+    async function list() {
+      const docs = (await api('GET', `${v.base()}/vetdocuments`)) || [];
+      const rows = docs.map((d) => el('tr', {},
+        el('td', { class: 'mono', text: d.UUID }),
+        el('td', { text: d.IssueDate }),
+        el('td', {}, badge(d.LocalStatus, statusKind(d.LocalStatus))),
+        el('td', { text: productOf(d.CertifiedConsignment) }),
+        el('td', { text: volumeOf(d.CertifiedConsignment && d.CertifiedConsignment.Batch) }),
+        el('td', { text: d.DateOfProduction }),
+        el('td', { text: d.ExpiryDate }),
+        el('td', {}, el('button', { class: 'secondary', type: 'button', onclick: () => v.showXml(`vetdocumentXML/${enc(d.UUID)}`, `Document ${d.UUID}`) }, 'XML'), ' ',
+          d.LocalStatus === 'INCOMING' ? el('button', { type: 'button', onclick: () => accept(d) }, 'Accept') : null)));
+      return [el('p', { text: `${docs.length} document(s)` }),
+        table(['UUID', 'Issued', 'Status', 'Product', 'Volume', 'Produced', 'Expires', ''], rows, 'No document stored for this enterprise: fetch them from the remote service.')];
     }
-    async function refresh() {
-      if (!chooser.value()) { body.replaceChildren(el('p', { class: 'empty', text: 'Choose an enterprise.' })); return; }
-      try {
-        const list = (await api('GET', `${base()}/vetdocuments`)) || [];
-        const rows = list.map((d) => el('tr', {},
-          el('td', { class: 'mono', text: d.UUID }),
-          el('td', { text: d.IssueDate }),
-          el('td', {}, badge(d.LocalStatus, statusKind(d.LocalStatus))),
-          el('td', { text: productOf(d.CertifiedConsignment) }),
-          el('td', { text: volumeOf(d.CertifiedConsignment && d.CertifiedConsignment.Batch) }),
-          el('td', { text: d.DateOfProduction }),
-          el('td', { text: d.ExpiryDate }),
-          el('td', {}, el('button', { class: 'secondary', type: 'button', onclick: () => showXml(d) }, 'XML'), ' ',
-            d.LocalStatus === 'INCOMING' ? el('button', { type: 'button', onclick: () => accept(d) }, 'Accept') : null)));
-        body.replaceChildren(el('p', { text: `${list.length} document(s)` }),
-          table(['UUID', 'Issued', 'Status', 'Product', 'Volume', 'Produced', 'Expires', ''], rows, 'No document stored for this enterprise: fetch them from the remote service.'));
-      } catch (err) { msg.fail(err); }
-    }
-    await refresh();
+    await v.refresh();
   },
 
   async stock(view) {
-    const msg = messages();
-    const body = el('div');
-    const xml = el('div');
-    const chooser = await enterpriseChooser(() => refresh());
-    const base = () => `/myenterprise/${enc(chooser.value())}`;
-    view.append(el('h2', { text: 'Stock entries' }),
-      el('div', { class: 'toolbar' }, chooser.node,
-        el('button', { type: 'button', onclick: fetchList }, 'Fetch from the remote service'),
-        el('button', { class: 'secondary', type: 'button', onclick: () => refresh() }, 'Refresh')),
-      ...msg.nodes, body, xml);
+    const v = await enterpriseView('Stock entries', list);
+    v.mount(view,
+      el('button', { type: 'button', onclick: fetchList }, 'Fetch from the remote service'),
+      el('button', { class: 'secondary', type: 'button', onclick: () => v.refresh() }, 'Refresh'));
     async function fetchList() {
       try {
-        await api('GET', `${base()}/stockentries/GetStockEntryListOperation`);
-        msg.say('The fetch is queued: follow it under Applications and in the live log.');
-      } catch (err) { msg.fail(err); }
+        await api('GET', `${v.base()}/stockentries/GetStockEntryListOperation`);
+        v.msg.say(FETCH_QUEUED);
+      } catch (err) { v.msg.fail(err); }
     }
     async function resolve(s, volume) {
-      const v = Number(volume);
-      if (volume === '' || !Number.isFinite(v) || v < 0) { msg.fail('The counted volume must be a number of at least 0.'); return; }
-      if (!confirm(`Report a counted volume of ${v} for stock entry ${s.GUID}?`)) return;
+      const n = Number(volume);
+      if (volume === '' || !Number.isFinite(n) || n < 0) { v.msg.fail('The counted volume must be a number of at least 0.'); return; }
+      if (!confirm(`Report a counted volume of ${n} for stock entry ${s.GUID}?`)) return;
       try {
-        await api('POST', `${base()}/stockentry/${enc(s.GUID)}/resolveDiscrepancy`, { Volume: v });
-        msg.say(`The discrepancy resolution of ${s.GUID} is queued.`);
-      } catch (err) { msg.fail(err); }
+        await api('POST', `${v.base()}/stockentry/${enc(s.GUID)}/resolveDiscrepancy`, { Volume: n });
+        v.msg.say(`The discrepancy resolution of ${s.GUID} is queued.`);
+      } catch (err) { v.msg.fail(err); }
     }
-    async function showXml(s) {
-      try {
-        const text = await api('GET', `${base()}/stockentryXML/${enc(s.GUID)}`);
-        xml.replaceChildren(el('h3', { text: `Stock entry ${s.GUID}` }), el('pre', { id: 'xml', text: text }));
-      } catch (err) { msg.fail(err); }
+    async function list() {
+      const entries = (await api('GET', `${v.base()}/stockentries`)) || [];
+      const rows = entries.map((s) => {
+        const counted = el('input', { type: 'number', step: 'any', min: 0, size: 8, value: s.Batch ? s.Batch.Volume : '', 'aria-label': 'counted volume' });
+        return el('tr', {},
+          el('td', { class: 'mono', text: s.GUID }),
+          el('td', { text: s.EntryNumber }),
+          el('td', { text: productOf(s) }),
+          el('td', { text: volumeOf(s.Batch) }),
+          el('td', { text: s.DateOfProduction }),
+          el('td', { text: s.ExpiryDate }),
+          el('td', {}, el('button', { class: 'secondary', type: 'button', onclick: () => v.showXml(`stockentryXML/${enc(s.GUID)}`, `Stock entry ${s.GUID}`) }, 'XML')),
+          el('td', {}, el('form', { class: 'toolbar', onsubmit: (ev) => { ev.preventDefault(); resolve(s, counted.value); } },
+            counted, el('button', { type: 'submit' }, 'Resolve discrepancy'))));
+      });
+      return [el('p', { text: `${entries.length} stock entr${entries.length === 1 ? 'y' : 'ies'}` }),
+        table(['GUID', 'Entry', 'Product', 'Volume', 'Produced', 'Expires', '', 'Counted volume'], rows, 'No stock entry stored for this enterprise: fetch them from the remote service.')];
     }
-    async function refresh() {
-      if (!chooser.value()) { body.replaceChildren(el('p', { class: 'empty', text: 'Choose an enterprise.' })); return; }
-      try {
-        const list = (await api('GET', `${base()}/stockentries`)) || [];
-        const rows = list.map((s) => {
-          const counted = el('input', { type: 'number', step: 'any', min: 0, size: 8, value: s.Batch ? s.Batch.Volume : '', 'aria-label': 'counted volume' });
-          return el('tr', {},
-            el('td', { class: 'mono', text: s.GUID }),
-            el('td', { text: s.EntryNumber }),
-            el('td', { text: productOf(s) }),
-            el('td', { text: volumeOf(s.Batch) }),
-            el('td', { text: s.DateOfProduction }),
-            el('td', { text: s.ExpiryDate }),
-            el('td', {}, el('button', { class: 'secondary', type: 'button', onclick: () => showXml(s) }, 'XML')),
-            el('td', {}, el('form', { class: 'toolbar', onsubmit: (ev) => { ev.preventDefault(); resolve(s, counted.value); } },
-              counted, el('button', { type: 'submit' }, 'Resolve discrepancy'))));
-        });
-        body.replaceChildren(el('p', { text: `${list.length} stock entr${list.length === 1 ? 'y' : 'ies'}` }),
-          table(['GUID', 'Entry', 'Product', 'Volume', 'Produced', 'Expires', '', 'Counted volume'], rows, 'No stock entry stored for this enterprise: fetch them from the remote service.'));
-      } catch (err) { msg.fail(err); }
-    }
-    await refresh();
+    await v.refresh();
   },
 
   async settings(view) {
@@ -429,7 +430,7 @@ const views = {
         msg.say('Saved: the new settings are in force.');
       } catch (err) {
         msg.clear();
-        if (err.status === 500) validation.textContent = 'Refused: ' + err.message.replace(/^POST \/settings: 500 /, '');
+        if (err.status === 500) validation.textContent = 'Refused: ' + err.detail;
         else msg.fail(err);
       }
     });
