@@ -244,6 +244,7 @@ const views = {
       } catch (err) { msg.fail(err); }
     }
     let busy = false;
+    let listFailed = false;  // only the list's own error goes when the list comes back
     async function refresh() {
       if (busy) return;
       busy = true;
@@ -261,8 +262,9 @@ const views = {
           el('td', { text: [a.ErrorCode, a.ErrorValue].filter(Boolean).join(' ') })));
         body.replaceChildren(el('p', { text: `${list.length} application(s)` }),
           table(['Issued', 'Type', 'Status', 'Enterprise', 'Document', 'Polls', 'Remote id', 'Error'], rows, 'No application in the queue.'));
-        msg.recovered();
-      } catch (err) { msg.fail(err); } finally { busy = false; }
+        if (listFailed) msg.recovered();
+        listFailed = false;
+      } catch (err) { listFailed = true; msg.fail(err); } finally { busy = false; }
     }
     await refresh();
     const timer = setInterval(refresh, APPLICATIONS_EVERY_MS);
