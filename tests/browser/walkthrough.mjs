@@ -133,6 +133,16 @@ async function clickButton(page, scope, label) {
     [...document.querySelectorAll(`${s} button`)].find((b) => b.textContent === l && !b.disabled), scope, label);
 }
 
+// Clicks the view's Refresh until `selector` matches, as the pipeline stores
+// what was fetched; answers the element.
+async function refreshUntil(page, what, selector) {
+  return waitFor(what, async () => {
+    await clickButton(page, '#view', 'Refresh');
+    await settle(page);
+    return page.$(selector);
+  }, PIPELINE_TIMEOUT_MS);
+}
+
 async function notice(page, what) {
   return page.waitForFunction((w) => {
     const n = document.querySelector('#view .notice');
@@ -220,11 +230,7 @@ const steps = [
       await page.waitForFunction(() => document.querySelector('#view table')?.textContent.includes('GetVetDocumentList'));
       await screenshot(page, 'applications-fetch');
       await open(page, 'documents');
-      await waitFor('fetched documents', async () => {
-        await clickButton(page, '#view', 'Refresh');
-        await settle(page);
-        return page.$('#view table button:not(.secondary)');
-      }, PIPELINE_TIMEOUT_MS);
+      await refreshUntil(page, 'fetched documents', '#view table button:not(.secondary)');
       await clickButton(page, '#view table', 'XML');
       await page.waitForSelector('#xml');
       await clickButton(page, '#view table', 'Accept');
@@ -234,8 +240,10 @@ const steps = [
       await open(page, 'applications');
       await page.waitForFunction(() => document.querySelector('#view table')?.textContent.includes('ProcessIncoming'),
         { timeout: STEP_TIMEOUT_MS });
+      // The fetched documents were stored by the pipeline, which logged them.
       await open(page, 'log');
-      await page.waitForFunction(() => document.getElementById('log-lines').textContent.length > 0);
+      await page.waitForFunction(() => document.getElementById('log-lines').textContent.includes('ВСД получены и обработаны'),
+        { timeout: STEP_TIMEOUT_MS });
     },
   },
   {
@@ -244,12 +252,7 @@ const steps = [
       await open(page, 'stock');
       await clickButton(page, '#view', 'Fetch from the remote service');
       await notice(page, 'The fetch is queued');
-      await waitFor('fetched stock entries', async () => {
-        await clickButton(page, '#view', 'Refresh');
-        await settle(page);
-        return page.$('#view table input[type=number]');
-      }, PIPELINE_TIMEOUT_MS);
-      const volume = await page.$('#view table input[type=number]');
+      const volume = await refreshUntil(page, 'fetched stock entries', '#view table input[type=number]');
       await volume.click({ count: 3 });
       await volume.type('12.5');
       await clickButton(page, '#view table', 'Resolve discrepancy');
