@@ -43,14 +43,14 @@ void LogReader::Take(std::vector<std::string>& out) {
   out.push_back(std::move(message));
 }
 
-void LogReader::Offer(const std::string& line) {
+void LogReader::Offer(const std::deque<std::string>& lines) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (lines_.size() >= capacity_) {
-    ++dropped_;
-    return;
-  }
-  lines_.push_back(line);
-  if (lines_.size() == 1 && ready_) ready_();
+  const bool was_empty = lines_.empty();
+  const std::size_t room = capacity_ - std::min(capacity_, lines_.size());
+  const std::size_t kept = std::min(room, lines.size());
+  lines_.insert(lines_.end(), lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kept));
+  dropped_ += lines.size() - kept;
+  if (was_empty && !lines_.empty() && ready_) ready_();
 }
 
 std::shared_ptr<LogBroadcaster> LogBroadcaster::Start(std::shared_ptr<LogQueue> queue, Limits limits) {
@@ -67,7 +67,7 @@ LogBroadcaster::~LogBroadcaster() {
 std::unique_ptr<LogReader> LogBroadcaster::NewReader() {
   std::unique_ptr<LogReader> reader(new LogReader(shared_from_this(), limits_.reader_lines));
   std::lock_guard<std::mutex> lock(mu_);
-  for (const std::string& line : history_) reader->Offer(line);
+  reader->Offer(history_);
   readers_.push_back(reader.get());
   return reader;
 }
@@ -87,9 +87,9 @@ void LogBroadcaster::Run() {
 
 void LogBroadcaster::Hand(std::deque<std::string>& batch) {
   std::lock_guard<std::mutex> lock(mu_);
+  for (LogReader* r : readers_) r->Offer(batch);
+  if (limits_.history_lines == 0) return;
   for (std::string& line : batch) {
-    for (LogReader* r : readers_) r->Offer(line);
-    if (limits_.history_lines == 0) continue;
     if (history_.size() == limits_.history_lines) history_.pop_front();
     history_.push_back(std::move(line));
   }

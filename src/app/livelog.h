@@ -37,7 +37,9 @@ class LogReader : public http::Feed {
   friend class LogBroadcaster;
   LogReader(std::shared_ptr<LogBroadcaster> owner, std::size_t capacity)
       : owner_(std::move(owner)), capacity_(capacity) {}
-  void Offer(const std::string& line);  // under owner_->mu_
+  // Takes the lines in order while the buffer has room and counts the rest
+  // as dropped; under owner_->mu_.
+  void Offer(const std::deque<std::string>& lines);
 
   const std::shared_ptr<LogBroadcaster> owner_;
   const std::size_t capacity_;
@@ -68,7 +70,7 @@ class LogBroadcaster : public std::enable_shared_from_this<LogBroadcaster> {
   friend class LogReader;
   LogBroadcaster(std::shared_ptr<LogQueue> queue, Limits limits) : queue_(std::move(queue)), limits_(limits) {}
   void Run();
-  // Offers each line to every reader and keeps it in the history.
+  // Offers the lines to every reader and keeps them in the history.
   void Hand(std::deque<std::string>& batch);
   void Leave(LogReader* reader);
 
