@@ -8,19 +8,10 @@ cd "$(dirname "$0")/.."
 ./scripts/deps --bench
 n=${N:-100000}
 duration=${DURATION:-10s}
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BENCH=ON -DVESK_TESTS=OFF >/dev/null
-cmake --build build-bench --target bench-catalog >/dev/null
-
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
+. bench/support/serve.sh
+build_bench bench-catalog
 build-bench/bench-catalog fill "$work" "$n"
-build-bench/bench-catalog serve "$work" 18890 2>"$work/serve.log" &
-pids+=($!)
-serve_pid=$!
-for _ in $(seq 100); do grep -q "started" "$work/serve.log" 2>/dev/null && break; sleep 0.1; done
+serve bench-catalog 18890
 mkdir -p "$work/www"
 chmod 755 "$work" "$work/www"
 curl -sf -H 'Authorization: benchkey' -o "$work/www/businessEntities" localhost:18890/businessEntities

@@ -11,19 +11,10 @@ cd "$(dirname "$0")/.."
 ./scripts/deps --bench
 n=${N:-10000}
 duration=${DURATION:-10s}
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BENCH=ON -DVESK_TESTS=OFF >/dev/null
-cmake --build build-bench --target bench-documents >/dev/null
-
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
+. bench/support/serve.sh
+build_bench bench-documents
 ent=$(build-bench/bench-documents fill "$work" "$n" 2>/dev/null)
-build-bench/bench-documents serve "$work" 18892 2>"$work/serve.log" &
-serve_pid=$!
-pids+=("$serve_pid")
-for _ in $(seq 100); do grep -q "started" "$work/serve.log" 2>/dev/null && break; sleep 0.1; done
+serve bench-documents 18892
 documents="http://127.0.0.1:18892/myenterprise/$ent/vetdocuments"
 catalog="http://127.0.0.1:18892/businessEntities"
 curl -sf -o "$work/documents.json" "$documents"
