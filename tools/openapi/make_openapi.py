@@ -32,13 +32,18 @@ def string_answer(text):
     return answer(f'the JSON string "{text}"', {"type": "string", "const": text})
 
 
-ERRORS = {"403": {"$ref": "#/components/responses/Forbidden"}, "500": {"$ref": "#/components/responses/Error"}}
+ERROR = {"$ref": "#/components/responses/Error"}
+ERRORS = {"403": {"$ref": "#/components/responses/Forbidden"}, "500": ERROR}
+
+
+def param_refs(params):
+    return [{"$ref": f"#/components/parameters/{p}"} for p in params]
 
 
 def op(summary, responses, params=(), request=None, tag=None, errors=ERRORS):
     o = {"summary": summary, "responses": {**responses, **errors}}
     if params:
-        o["parameters"] = [{"$ref": f"#/components/parameters/{p}"} for p in params]
+        o["parameters"] = param_refs(params)
     if request is not None:
         o["requestBody"] = {"required": True, **request}
         o["responses"].setdefault("422", {"$ref": "#/components/responses/Unreadable"})
@@ -63,7 +68,7 @@ def applications():
         },
         "/applications/deleteAll": {
             "delete": op("Empties the queue", {"200": answer("empty body")}, tag=t,
-                         errors={**ERRORS, "422": {"$ref": "#/components/responses/Error"}}),
+                         errors={**ERRORS, "422": ERROR}),
         },
     }
 
@@ -126,6 +131,20 @@ def my_business_entity():
     }
 
 
+def stored_one(word, param, noun, schema, tag, short=None):
+    """One stored record of an enterprise, as JSON and as its XML view."""
+    params = ["entguid", param]
+    missing = {"404": ERROR}
+    the = f"the {short or noun}"
+    return {
+        f"/myenterprise/{{entguid}}/{word}/{{{param}}}": {
+            "get": op(f"One stored {noun}", {"200": answer(the, schema), **missing}, params, tag=tag)},
+        f"/myenterprise/{{entguid}}/{word}XML/{{{param}}}": {
+            "get": op(f"One stored {noun} as XML", {"200": answer(the, {"type": "string"}, XML), **missing}, params,
+                      tag=tag)},
+    }
+
+
 def vet_documents():
     t = "Documents"
     doc = ref("VetDocument")
@@ -137,14 +156,7 @@ def vet_documents():
         "/myenterprise/{entguid}/vetdocuments/fetchAllIncomingFromVesk": {
             "get": op("Queues the fetch of the enterprise's incoming documents", {"200": string_answer("")},
                       ["entguid"], tag=t)},
-        "/myenterprise/{entguid}/vetdocument/{uuid}": {
-            "get": op("One stored document", {"200": answer("the document", doc),
-                                              "404": {"$ref": "#/components/responses/Error"}},
-                      ["entguid", "uuid"], tag=t)},
-        "/myenterprise/{entguid}/vetdocumentXML/{uuid}": {
-            "get": op("One stored document as XML", {"200": answer("the document", {"type": "string"}, XML),
-                                                     "404": {"$ref": "#/components/responses/Error"}},
-                      ["entguid", "uuid"], tag=t)},
+        **stored_one("vetdocument", "uuid", "document", doc, t),
         "/myenterprise/{entguid}/vetdocuments": {
             "get": op("The enterprise's stored documents with their display dates",
                       {"200": answer("the documents", {"type": "array", "items": doc})}, ["entguid"], tag=t)},
@@ -162,20 +174,13 @@ def stock_entries():
         "/myenterprise/{entguid}/stockentries/GetStockEntryListOperation": {
             "get": op("Queues the fetch of the enterprise's stock entries", {"200": string_answer("")},
                       ["entguid"], tag=t)},
-        "/myenterprise/{entguid}/stockentry/{guid}": {
-            "get": op("One stored stock entry", {"200": answer("the entry", entry),
-                                                 "404": {"$ref": "#/components/responses/Error"}},
-                      ["entguid", "guid"], tag=t)},
-        "/myenterprise/{entguid}/stockentryXML/{guid}": {
-            "get": op("One stored stock entry as XML", {"200": answer("the entry", {"type": "string"}, XML),
-                                                        "404": {"$ref": "#/components/responses/Error"}},
-                      ["entguid", "guid"], tag=t)},
+        **stored_one("stockentry", "guid", "stock entry", entry, t, short="entry"),
         "/myenterprise/{entguid}/stockentries": {
             "get": op("The enterprise's stored stock entries",
                       {"200": answer("the entries", {"type": "array", "items": entry})}, ["entguid"], tag=t)},
         "/myenterprise/{entguid}/stockentry/{guid}/resolveDiscrepancy": {
             "post": op("Queues the resolution of a stock discrepancy with the counted volume",
-                       {"200": string_answer(""), "404": {"$ref": "#/components/responses/Error"}},
+                       {"200": string_answer(""), "404": ERROR},
                        ["entguid", "guid"], request=body(ref("Discrepancy")), tag=t)},
     }
 
@@ -203,7 +208,7 @@ def console():
     def static(summary, responses, params=()):
         o = {"summary": summary, "responses": responses, **public}
         if params:
-            o["parameters"] = [{"$ref": f"#/components/parameters/{p}"} for p in params]
+            o["parameters"] = param_refs(params)
         return {"get": o, "head": {**o, "summary": summary + " (headers only)"}}
 
     file_answers = {"200": answer("the file, with its ETag"),
