@@ -85,6 +85,77 @@ Injection Injection::Stall(int64_t seconds) {
   return i;
 }
 
+Injection Injection::Endless(int64_t announced) {
+  Injection i("endless");
+  i.numbers_ = {{"announced", announced}};
+  return i;
+}
+
+Injection Injection::Trickle(int64_t ms_per_byte) {
+  Injection i("trickle");
+  i.numbers_ = {{"ms", ms_per_byte}};
+  return i;
+}
+
+Injection Injection::Cut() { return Injection("cut"); }
+
+Injection Injection::Quote(int status) {
+  Injection i("quote");
+  i.numbers_ = {{"status", status}};
+  return i;
+}
+
+Injection Injection::Cap(int64_t records) {
+  Injection i("cap");
+  i.numbers_ = {{"records", records}};
+  return i;
+}
+
+Injection Injection::Lie() { return Injection("lie"); }
+
+Injection& Injection::Total(int64_t n) {
+  numbers_.emplace_back("total", n);
+  return *this;
+}
+
+Injection& Injection::Count(int64_t n) {
+  numbers_.emplace_back("count", n);
+  return *this;
+}
+
+Injection& Injection::Offset(int64_t n) {
+  numbers_.emplace_back("offset", n);
+  return *this;
+}
+
+Injection& Injection::Records(int64_t n) {
+  numbers_.emplace_back("records", n);
+  return *this;
+}
+
+Injection Injection::TimeForm(std::string form) {
+  Injection i("timeForm");
+  i.strings_ = {{"form", std::move(form)}};
+  return i;
+}
+
+Injection Injection::Change(std::string catalog, std::string guid, std::string fields_json) {
+  Injection i("change");
+  i.strings_ = {{"catalog", std::move(catalog)}, {"guid", std::move(guid)}};
+  i.fields_json_ = std::move(fields_json);
+  return i;
+}
+
+Injection& Injection::HttpStatus(int status) {
+  numbers_.emplace_back("status", status);
+  return *this;
+}
+
+Injection& Injection::Skip(int n) {
+  numbers_.emplace_back("skip", n);
+  return *this;
+}
+
 Injection& Injection::On(std::string path, std::string operation) {
   strings_.emplace_back("path", std::move(path));
   strings_.emplace_back("operation", std::move(operation));
@@ -100,6 +171,7 @@ std::string Injection::Json() const {
   std::string out = "{\"action\":" + Quoted(action_);
   for (const auto& [key, value] : strings_) out += "," + Quoted(key) + ":" + Quoted(value);
   for (const auto& [key, value] : numbers_) out += "," + Quoted(key) + ":" + std::to_string(value);
+  if (!fields_json_.empty()) out += ",\"fields\":" + fields_json_;
   return out + "}";
 }
 

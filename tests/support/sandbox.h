@@ -67,12 +67,53 @@ class Injection {
   // The request is read and not answered; the connection is closed after
   // `seconds`, or when the client closes it (0).
   static Injection Stall(int64_t seconds = 0);
+  // The status line and headers of a 200 answer, then a body that never
+  // ends (until the client closes). With `announced` > 0 the headers carry
+  // that Content-Length, else the body is chunked.
+  static Injection Endless(int64_t announced = 0);
+  // The normal answer, sent one byte every `ms_per_byte` milliseconds.
+  static Injection Trickle(int64_t ms_per_byte);
+  // The status line of a 200 answer, then the connection is closed.
+  static Injection Cut();
+  // A refusal that quotes the request: a SOAP fault whose faultstring holds
+  // the whole request body, with the given HTTP status.
+  static Injection Quote(int status = 500);
+
+  // Shaping of the normal answer; every matching shaping rule applies
+  // together with at most one of the rules above (the first that matches).
+  // List answers (catalog full and changes lists, activity locations, and
+  // the list pages of application results) hold at most `records` records
+  // per page; their total, count and offset stay true.
+  static Injection Cap(int64_t records);
+  // List answers carry the attributes set with Total, Count and Offset
+  // below instead of the true ones; the records are the page asked for, or
+  // `Records(n)` of them (0: an empty page).
+  static Injection Lie();
+  Injection& Total(int64_t n);
+  Injection& Count(int64_t n);
+  Injection& Offset(int64_t n);
+  Injection& Records(int64_t n);
+  // Every xsd:dateTime value of the answer written in another lexical form
+  // the schema allows, the same instant: "Z" (UTC, "…T07:00:00Z"),
+  // "fraction" ("…T10:00:00.1234567+03:00"), "offset" (another zone,
+  // "…T04:30:00-02:30"), "zfraction" ("…T07:00:00.5Z").
+  static Injection TimeForm(std::string form);
+  // When the matching request arrives, before it is answered, the record
+  // gets a new version with the fields given (as Sandbox::Change does).
+  static Injection Change(std::string catalog, std::string guid, std::string fields_json);
+
+  // The HTTP status of a Fault, Html or Quote answer (a SOAP fault with 200,
+  // as some services send).
+  Injection& HttpStatus(int status);
 
   // Only requests to this service path and/or with this operation element
   // (empty: any).
   Injection& On(std::string path, std::string operation = "");
   // Only the next n matching requests (default: all).
   Injection& Times(int n);
+  // Not the first n matching requests: they are answered as if the rule
+  // were not there.
+  Injection& Skip(int n);
 
   std::string Json() const;  // the control interface's form
 
@@ -81,6 +122,7 @@ class Injection {
   std::string action_;
   std::vector<std::pair<std::string, std::string>> strings_;
   std::vector<std::pair<std::string, int64_t>> numbers_;
+  std::string fields_json_;  // Change: a JSON object
 };
 
 struct ReceivedRequest {
