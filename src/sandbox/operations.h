@@ -13,6 +13,7 @@
 #include "sandbox/dataset.h"
 #include "sandbox/desk.h"
 #include "sandbox/readahead.h"
+#include "sandbox/rules.h"
 #include "sandbox/soap.h"
 
 namespace vesk::sandbox {
@@ -24,6 +25,7 @@ struct Call {
   std::string_view api_key;  // the key application requests must carry
   ReadAhead& ahead;
   Desk& desk;  // the submitted applications
+  const Shaping& shaping;  // how the answer is to be bent
 };
 
 using Operation = std::function<SoapReply(const Call&)>;

@@ -36,6 +36,16 @@ struct Rule {
   int64_t times = -1;         // how many requests it applies to; -1 for all
 };
 
+// How the normal answer to one request is bent: what every matching
+// shaping rule ("cap", "lie", "timeForm") asked for, merged. Empty: the
+// answer as the service means it.
+struct Shaping {
+  std::optional<uint64_t> cap;                  // at most this many records per list page
+  std::optional<int64_t> total, count, offset;  // written in place of the list's true attributes
+  std::optional<uint64_t> records;              // records put on a lying page (0: none)
+  std::string time_form;                        // "" the service form; "Z", "fraction", "offset", "zfraction"
+};
+
 // Thread-safe.
 class Rules {
  public:

@@ -93,7 +93,8 @@ HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap) {
   const SoapRequest& call = **soap;
   const Operation* op = operations_.Find(request.Path(), call.operation());
   if (op == nullptr) return Soap(FaultReply("Client", "Unknown operation " + std::string(call.operation())));
-  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk()}));
+  static const Shaping kStraight;
+  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk(), kStraight}));
 }
 
 }  // namespace vesk::sandbox

@@ -29,7 +29,7 @@ class Answers : public ::testing::Test {
     EXPECT_TRUE(soap.ok()) << soap.error().Text();
     const Operation* op = ops_.Find(path, (*soap)->operation());
     EXPECT_NE(op, nullptr) << path << " " << (*soap)->operation();
-    return (*op)(Call{std::make_shared<const Dataset>(data_), **soap, "api-key", ahead_, desk_});
+    return (*op)(Call{std::make_shared<const Dataset>(data_), **soap, "api-key", ahead_, desk_, shaping_});
   }
 
   template <class A>
@@ -59,6 +59,7 @@ class Answers : public ::testing::Test {
   Dataset data_;
   ReadAhead ahead_;
   Desk desk_;
+  Shaping shaping_;
 };
 
 template <class Page>
