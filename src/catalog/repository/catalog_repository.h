@@ -40,11 +40,17 @@ class Repository {
   Error Store(const T& record);
   // All or nothing: the first failure rolls the whole batch back.
   Error StoreBatch(const std::vector<T>& records);
+  // One page of changes in one transaction: the GUIDs `removed` are
+  // deleted, then `records` stored; all or nothing, like StoreBatch.
+  Error StoreChanges(const std::vector<std::string>& removed, const std::vector<T>& records);
 
  private:
   static constexpr const Names& names_ = C::names;
 
   explicit Repository(store::DB& db) : db_(db) {}
+
+  // Puts every record in `tx`; the first failure is returned.
+  Error PutAll(store::Tx& tx, const std::vector<T>& records);
 
   store::DB& db_;
 };

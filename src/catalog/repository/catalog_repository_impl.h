@@ -47,21 +47,35 @@ Error Repository<C>::Store(const T& record) {
 }
 
 template <class C>
-Error Repository<C>::StoreBatch(const std::vector<T>& records) {
-  Error err = persistence::Update(db_, [&](store::Tx& tx) -> Error {
-    std::string value;
-    for (const T& record : records) {
-      value.clear();
-      if (Error e = json::Marshal(record, value)) {
-        return Error::Wrap(Text("func StoreBatch - could not marshal ", names_.singular, ": \n\t"), e);
-      }
-      if (Error e = persistence::Put(tx, names_.bucket, record.GUID, value)) {
-        return Error::Wrap(Text("func StoreBatch - could not insert ", names_.singular, " to bucket: \n\t"), e);
-      }
+Error Repository<C>::PutAll(store::Tx& tx, const std::vector<T>& records) {
+  std::string value;
+  for (const T& record : records) {
+    value.clear();
+    if (Error e = json::Marshal(record, value)) {
+      return Error::Wrap(Text("func StoreBatch - could not marshal ", names_.singular, ": \n\t"), e);
     }
-    return Error();
-  });
+    if (Error e = persistence::Put(tx, names_.bucket, record.GUID, value)) {
+      return Error::Wrap(Text("func StoreBatch - could not insert ", names_.singular, " to bucket: \n\t"), e);
+    }
+  }
+  return Error();
+}
+
+template <class C>
+Error Repository<C>::StoreBatch(const std::vector<T>& records) {
+  Error err = persistence::Update(db_, [&](store::Tx& tx) { return PutAll(tx, records); });
   return Error::Wrap(Text("func StoreBatch - could not store ", names_.plural, " to bucket: \n\t"), err);
+}
+
+template <class C>
+Error Repository<C>::StoreChanges(const std::vector<std::string>& removed, const std::vector<T>& records) {
+  Error err = persistence::Update(db_, [&](store::Tx& tx) -> Error {
+    for (const std::string& guid : removed) {
+      if (Error e = persistence::Delete(tx, names_.bucket, guid)) return Error::Wrap("func Delete - error: \n\t", e);
+    }
+    return PutAll(tx, records);
+  });
+  return Error::Wrap(Text("func StoreChanges - could not store ", names_.plural, " to bucket: \n\t"), err);
 }
 
 template <class C>

@@ -30,10 +30,13 @@ class Usecase {
       : repository_(std::move(repository)), envelopes_(C::names) {}
 
   // Every page of the remote full list, each stored before the next is
-  // requested; then the sync time is set. Never deletes.
+  // requested; then the sync time is set to the moment before the first
+  // request, so a change made meanwhile is asked for again by the next
+  // incremental synchronisation. Never deletes.
   Error GetList();
   // Every change since the sync time: the last version of each record is
-  // stored when active and deleted when not; then the sync time is set.
+  // stored when active and deleted when not; then the sync time is set as
+  // by GetList.
   Error GetChangesList();
   // The record from the remote service, stored; one such call per catalog
   // at a time.
@@ -57,11 +60,20 @@ class Usecase {
  private:
   static constexpr const Names& names_ = C::names;
 
-  // Requests pages at offsets 0, n, 2n, ... (n the page size in force),
-  // handing each decoded page to `take`, until a page's count plus offset
-  // reaches its total. `op` names the operation in the errors.
+  // Requests pages of n records (n the page size in force), handing each
+  // decoded page to `take`, which stores it in one transaction before the
+  // next page is requested. The request offset is the number of records
+  // received so far; the list is complete once it reaches the total the
+  // last page reports. A page with no record is the end only as the first
+  // answer with a total of 0 or none; anywhere else it would not move the
+  // offset and ends the synchronisation as a failure. So does a page that
+  // `take` cannot store. `op` names the operation in the errors.
   template <class Request, class Take>
   Error Pages(const std::string& op, Request request, Take take);
+  // The end of a synchronisation that started at `started` and ended with
+  // `err`: on success the sync time becomes `started`; on a failure it
+  // stays, the pages stored stay, and the failure is logged.
+  Error Finish(const std::string& op, const models::VeskTime& started, Error err);
 
   std::shared_ptr<Repository<C>> repository_;
   const Envelopes envelopes_;

@@ -37,11 +37,11 @@ Envelopes::Envelopes(const Names& n) {
   guid_tail_ = "</bs:guid>" + Close(n.guid_operation);
 }
 
-std::string Envelopes::List(int count, int offset) const {
+std::string Envelopes::List(int64_t count, int64_t offset) const {
   return list_head_ + std::to_string(count) + "</base:count><base:offset>" + std::to_string(offset) + list_tail_;
 }
 
-std::string Envelopes::Changes(int count, int offset, const models::VeskTime& begin) const {
+std::string Envelopes::Changes(int64_t count, int64_t offset, const models::VeskTime& begin) const {
   return changes_head_ + std::to_string(count) + "</bs:count><bs:offset>" + std::to_string(offset) +
          "</bs:offset></bs:listOptions><bs:updateDateInterval><bs:beginDate>" + begin.String() + changes_tail_;
 }

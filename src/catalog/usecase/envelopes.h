@@ -4,6 +4,7 @@
 // only fills in its values.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,8 @@ class Envelopes {
 
   // Count and offset are written in decimal, the begin date in the
   // service's time form: neither needs escaping.
-  std::string List(int count, int offset) const;
-  std::string Changes(int count, int offset, const models::VeskTime& begin) const;
+  std::string List(int64_t count, int64_t offset) const;
+  std::string Changes(int64_t count, int64_t offset, const models::VeskTime& begin) const;
   // The GUID comes from a caller and is escaped.
   std::string ByGUID(std::string_view guid) const;
 

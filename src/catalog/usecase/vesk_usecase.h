@@ -3,6 +3,7 @@
 // .cpp file that instantiates the members.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "catalog/usecase/catalog_usecase.h"
@@ -27,12 +28,15 @@ Result<Page<C>> UnmarshallListResponse(std::string_view body) {
   if (Error err = xml::DecodeEnvelope(body, answer)) {
     return Error::Wrap("usecase UnmarshallGet" + std::string(n.plural) + "ListResponse xml error: \n\t", err);
   }
-  if (answer.List.Total > 0) {
+  // A list that holds records counts whatever total it reports: a total
+  // of 0 does not make the records of the page vanish.
+  auto holds = [](const Page<C>& p) { return p.Total > 0 || (p.Items && !p.Items->empty()); };
+  if (holds(answer.List)) {
     log::Info("Unmarshall ", n.plural, "List total/count/offset:", answer.List.Total, answer.List.Count,
               answer.List.Offset);
     return std::move(answer.List);
   }
-  if (answer.Changes.Total > 0) {
+  if (holds(answer.Changes)) {
     log::Info("Unmarshall ", n.singular, "ChangesList total/count/offset:", answer.Changes.Total,
               answer.Changes.Count, answer.Changes.Offset);
     return std::move(answer.Changes);
@@ -44,9 +48,11 @@ template <class C>
 template <class Request, class Take>
 Error Usecase<C>::Pages(const std::string& op, Request request, Take take) {
   const config::Params& settings = config::Settings();
-  const int n = settings.RunLevel.S.Get()->CatalogCount;
+  const int64_t n = settings.RunLevel.S.Get()->CatalogCount;
   remote::Client client(remote::Options::FromSettings());  // one for every page
-  for (int offset = 0;; offset += n) {
+  // The request offset counts the records received so far, so a page
+  // capped below n leaves no gap. Remote numbers are read as 64-bit values.
+  for (int64_t offset = 0;;) {
     const std::string envelope = request(n, offset);
     Result<remote::Answer> answer = client.Post(settings.*names_.url, envelope);
     if (!answer.ok()) return Error::Wrap("usecase " + op + " http error: \n\t", answer.error());
@@ -54,23 +60,40 @@ Error Usecase<C>::Pages(const std::string& op, Request request, Take take) {
     log::Trace(detail::Trimmed(answer->body));
     Result<Page<C>> page = UnmarshallListResponse<C>(answer->body);
     if (!page.ok()) return Error::Wrap("usecase " + op + " xml unmarshall error: \n\t", page.error());
-    // Stored before the next page is asked for: memory holds one page at most.
     if (!page->Items) page->Items.emplace();
-    take(*page->Items);
-    if (page->Count + page->Offset >= page->Total) return Error();
+    const int64_t received = static_cast<int64_t>(page->Items->size());
+    const int64_t total = page->Total;
+    // Only the first answer may be empty (an empty list, or an answer with
+    // no list at all). A later page is asked for only because the previous
+    // one reported more records, so an empty one would leave them unfetched
+    // and, asked again, never move the offset.
+    if (received == 0) {
+      if (offset == 0 && total <= 0) return Error();
+      return Error::New("usecase " + op + " no progress error: no record at offset " + std::to_string(offset) +
+                        " of total " + std::to_string(total));
+    }
+    // Stored before the next page is asked for: memory holds one page at most.
+    if (Error err = take(*page->Items)) return Error::Wrap("usecase " + op + " store error: \n\t", err);
+    offset += received;
+    if (offset >= total) return Error();
   }
+}
+
+template <class C>
+Error Usecase<C>::Finish(const std::string& op, const models::VeskTime& started, Error err) {
+  if (!err) err = Error::Wrap("usecase " + op + " could not set SyncTime: \n\t", repository_->SetSyncTime(started));
+  if (err) log::Error(err);  // run in the background: the log is where a failure shows
+  return err;
 }
 
 template <class C>
 Error Usecase<C>::GetList() {
   const std::string op = "Get" + std::string(names_.singular) + "List";
+  const models::VeskTime started = models::VeskTime::Now();
   Error err = Pages(
-      op, [&](int count, int offset) { return envelopes_.List(count, offset); },
-      // A page that cannot be stored does not stop the synchronisation.
-      [&](std::vector<T>& records) { (void)repository_->StoreBatch(records); });
-  if (err) return err;
-  return Error::Wrap("usecase " + op + " could not set SyncTime: \n\t",
-                     repository_->SetSyncTime(models::VeskTime::Now()));
+      op, [&](int64_t count, int64_t offset) { return envelopes_.List(count, offset); },
+      [&](const std::vector<T>& records) { return repository_->StoreBatch(records); });
+  return Finish(op, started, std::move(err));
 }
 
 template <class C>
@@ -82,27 +105,29 @@ Error Usecase<C>::GetChangesList() {
     return since.error();
   }
   log::Info("Syncing ", names_.plural, " since: ", since->String());
+  const models::VeskTime started = models::VeskTime::Now();
   Error err = Pages(
-      op, [&](int count, int offset) { return envelopes_.Changes(count, offset, *since); },
+      op, [&](int64_t count, int64_t offset) { return envelopes_.Changes(count, offset, *since); },
       [&](std::vector<T>& records) {
         // Only the last version of a record counts: inactive ones leave the
-        // store, active ones are stored together. Failures are not reported.
+        // store, active ones are stored, all in one transaction.
+        std::vector<std::string> removed;
         std::vector<T> active;
         for (T& r : records) {
           if (!r.Last) continue;
           if (r.Active) {
             active.push_back(std::move(r));
           } else {
-            (void)repository_->DeleteByGUID(r.GUID);
-            log::Info("non active ", names_.singular, " deleted from bucket");
+            removed.push_back(r.GUID);
           }
         }
-        (void)repository_->StoreBatch(active);
+        Error stored = repository_->StoreChanges(removed, active);
+        if (!stored) {
+          for (size_t i = 0; i < removed.size(); ++i) log::Info("non active ", names_.singular, " deleted from bucket");
+        }
+        return stored;
       });
-  if (err) return err;
-  if (Error set = repository_->SetSyncTime(models::VeskTime::Now())) {
-    return Error::Wrap("usecase " + op + " could not set SyncTime: \n\t", set);
-  }
+  if (Error failed = Finish(op, started, std::move(err))) return failed;
   log::Info(names_.plural, " have been synced ");
   return Error();
 }

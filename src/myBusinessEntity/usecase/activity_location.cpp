@@ -1,7 +1,10 @@
 #include "myBusinessEntity/usecase/activity_location.h"
 
+#include <cstdio>
+
 #include "config/schemas.h"
 #include "nxml/escape.h"
+#include "remote/client.h"
 #include "xml/decode.h"
 
 namespace vesk::myBusinessEntity {
@@ -29,7 +32,7 @@ const std::string& Head() {
 
 }  // namespace
 
-std::string ActivityLocationEnvelope(int count, int offset, std::string_view business_entity_guid) {
+std::string ActivityLocationEnvelope(int64_t count, int64_t offset, std::string_view business_entity_guid) {
   return Head() + std::to_string(count) + "</bs:count><bs:offset>" + std::to_string(offset) +
          "</bs:offset></bs:listOptions><dt:businessEntity><bs:guid>" + nxml::Escaped(business_entity_guid) +
          "</bs:guid></dt:businessEntity></ws:getActivityLocationListRequest></soapenv:Body></soapenv:Envelope>";
@@ -39,6 +42,47 @@ Result<catalog::EnterprisesList> UnmarshallActivityLocationList(std::string_view
   ActivityLocationAnswer answer;
   if (Error err = xml::DecodeEnvelope(body, answer)) return err;
   return std::move(answer.List);
+}
+
+Result<std::vector<models::Enterprise>> FetchActivityLocations(const std::string& url,
+                                                               std::string_view business_entity_guid,
+                                                               const ActivityLocationPaging& paging) {
+  const std::string what = "activity location list: ";
+  std::vector<models::Enterprise> gathered;
+  remote::Client client(remote::Options::FromSettings());
+  for (int64_t offset = 0;;) {
+    Result<remote::Answer> answer =
+        client.Post(url, ActivityLocationEnvelope(paging.page_size, offset, business_entity_guid));
+    if (!answer.ok()) {
+      std::fprintf(stderr, "%s\n", answer.error().Text().c_str());
+      return answer.error();
+    }
+    Result<catalog::EnterprisesList> page = UnmarshallActivityLocationList(answer->body);
+    if (!page.ok()) {
+      std::fprintf(stderr, "%s\n", page.error().Text().c_str());
+      return {std::move(gathered), page.error()};
+    }
+    // Remote numbers are read as 64-bit values: no sum of them overflows.
+    const int64_t total = page->Total, reported = page->Offset;
+    std::fprintf(stderr, "%lld %lld %lld\n", static_cast<long long>(total), static_cast<long long>(page->Count),
+                 static_cast<long long>(reported));
+    const int64_t received = page->Items ? static_cast<int64_t>(page->Items->size()) : 0;
+    if (reported != offset) {
+      return {std::move(gathered), Error::New(what + "asked for offset " + std::to_string(offset) +
+                                              ", answered at offset " + std::to_string(reported))};
+    }
+    if (received == 0) {
+      if (offset == 0 && total <= 0) return gathered;  // no enterprise at all, or an answer with no list
+      return {std::move(gathered), Error::New(what + "no record at offset " + std::to_string(offset) +
+                                              " of total " + std::to_string(total))};
+    }
+    if (static_cast<int64_t>(gathered.size()) + received > paging.most) {
+      return {std::move(gathered), Error::New(what + "more than " + std::to_string(paging.most) + " enterprises")};
+    }
+    for (models::Enterprise& e : *page->Items) gathered.push_back(std::move(e));
+    offset += received;
+    if (offset >= total) return gathered;
+  }
 }
 
 }  // namespace vesk::myBusinessEntity

@@ -8,7 +8,6 @@
 #include "myBusinessEntity/usecase/activity_location.h"
 #include "myBusinessEntity/usecase/locks.h"
 #include "persistence/transactions.h"
-#include "remote/client.h"
 
 namespace vesk::myBusinessEntity {
 namespace {
@@ -37,37 +36,11 @@ MyBusinessEntityUsecase::MyBusinessEntityUsecase(std::shared_ptr<MyBusinessEntit
 
 Result<std::vector<models::Enterprise>> MyBusinessEntityUsecase::GetActivityLocationList() {
   const config::Params& settings = config::Settings();
-  const int count = config::Int(config::kEnterpriseServiceCount);
-  std::vector<models::Enterprise> gathered;
-  remote::Client client(remote::Options::FromSettings());
-  for (int offset = 0;;) {
-    Result<remote::Answer> answer =
-        client.Post(settings.URL_EnterpriseService, ActivityLocationEnvelope(count, offset, settings.IssuerID));
-    if (!answer.ok()) {
-      std::fprintf(stderr, "%s\n", answer.error().Text().c_str());
-      return answer.error();
-    }
-    Result<catalog::EnterprisesList> page = UnmarshallActivityLocationList(answer->body);
-    if (!page.ok()) {
-      std::fprintf(stderr, "%s\n", page.error().Text().c_str());
-      return {std::move(gathered), page.error()};
-    }
-    std::fprintf(stderr, "%d %d %d\n", page->Total, page->Count, page->Offset);
-    if (page->Items) {
-      for (models::Enterprise& e : *page->Items) gathered.push_back(std::move(e));
-    }
-    if (page->Count + page->Offset >= page->Total) {
-      Error stored = enterprises_->StoreBatch(gathered);
-      return {std::move(gathered), stored};
-    }
-    // The next page starts where this one ended; a page that brings nothing
-    // would ask for the same page for ever.
-    if (page->Count <= 0) {
-      return {std::move(gathered), Error::New("activity location list: an empty page at offset " +
-                                              std::to_string(page->Offset) + " of " + std::to_string(page->Total))};
-    }
-    offset = page->Offset + page->Count;
-  }
+  Result<std::vector<models::Enterprise>> list = FetchActivityLocations(
+      settings.URL_EnterpriseService, settings.IssuerID, {.page_size = config::Int(config::kEnterpriseServiceCount)});
+  if (!list.ok()) return list;
+  Error stored = enterprises_->StoreBatch(*list);
+  return {std::move(list).value(), stored};
 }
 
 Result<models::MyBusinessEntity> MyBusinessEntityUsecase::FromRemote(const std::string& guid) {
