@@ -33,7 +33,8 @@ TEST_F(Paging, EveryCatalogIsStoredWholeFromPagesCappedBelowThePageSize) {
     Error err = usecase->GetList();
     ASSERT_FALSE(err) << key << ": " << err.Text();
     std::set<std::string> stored;
-    for (const auto& r : usecase->FetchAll().value()) stored.insert(r.GUID);
+    const auto all = usecase->FetchAll().value();
+    for (const auto& r : all) stored.insert(r.GUID);
     EXPECT_EQ(stored.size(), kSize) << key;
     for (uint64_t i = 0; i < kSize; ++i) EXPECT_EQ(stored.count(sandbox().Guid(key, i)), 1u) << key << " " << i;
     EXPECT_EQ(Offsets(sandbox(), C::names.list_operation, "base:offset"), kOffsets) << key;
@@ -113,7 +114,8 @@ TEST_F(Paging, PagesThatDoNotMoveItForwardEndTheSynchronisationAsAFailure) {
     sandbox().SetSize("units", 250);
     sandbox().Inject(c.injection.On("", c.changes ? "getUnitChangesListRequest" : "getUnitListRequest"));
     auto units = Make<UnitCatalog>();
-    for (const auto& u : units->FetchAll().value()) ASSERT_FALSE(units->Delete(u));
+    const std::vector<models::Unit> left = units->FetchAll().value();
+    for (const models::Unit& u : left) ASSERT_FALSE(units->Delete(u));
     ASSERT_FALSE(units->SetSyncTime(kOld));
     CapturedLog log(log::Level::kError);
     Error err = c.changes ? units->GetChangesList() : units->GetList();
