@@ -126,7 +126,7 @@ TEST_F(Paging, PagesThatDoNotMoveItForwardEndTheSynchronisationAsAFailure) {
     if (c.error.empty()) {
       EXPECT_TRUE(units->FetchSyncTime()->After(kOld)) << c.name;
     } else {
-      EXPECT_EQ(units->FetchSyncTime().value(), kOld) << c.name;
+      EXPECT_EQ(units->FetchSyncTime()->String(), kOld.String()) << c.name;
       EXPECT_NE(log.Text().find("no progress error: no record at offset"), std::string::npos) << c.name << log.Text();
     }
   }
@@ -153,7 +153,7 @@ TEST_F(Paging, APageThatCannotBeStoredEndsTheSynchronisationAndKeepsTheSyncTime)
   EXPECT_NE(log.Text().find("usecase GetUnitList store error"), std::string::npos) << log.Text();
   EXPECT_EQ(sandbox().Requests().size(), 2u);
   EXPECT_EQ(units->FetchAll()->size(), 100u);
-  EXPECT_EQ(units->FetchSyncTime().value(), kOld);
+  EXPECT_EQ(units->FetchSyncTime()->String(), kOld.String());
 }
 
 // A record of the first page changed while the second is being asked for
