@@ -113,9 +113,10 @@ TEST_F(Paging, PagesThatDoNotMoveItForwardEndTheSynchronisationAsAFailure) {
     sandbox().Reset();
     sandbox().SetSize("units", 250);
     sandbox().Inject(c.injection.On("", c.changes ? "getUnitChangesListRequest" : "getUnitListRequest"));
-    auto units = Make<UnitCatalog>();
-    const std::vector<models::Unit> left = units->FetchAll().value();
-    for (const models::Unit& u : left) ASSERT_FALSE(units->Delete(u));
+    vesk::testing::TempDir dir;  // a store of its own for each case
+    std::unique_ptr<store::DB> fresh;
+    ASSERT_TRUE(store::DB::Open(dir.File("catalog.db"), store::Options{}, &fresh).ok());
+    auto units = std::make_shared<Usecase<UnitCatalog>>(Repository<UnitCatalog>::New(*fresh).value());
     ASSERT_FALSE(units->SetSyncTime(kOld));
     CapturedLog log(log::Level::kError);
     Error err = c.changes ? units->GetChangesList() : units->GetList();
