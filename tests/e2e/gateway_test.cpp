@@ -373,6 +373,22 @@ TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsG
 
 // The live log: info-level lines as they are logged, to every reader that
 // opened with the admin key.
+// A peer whose activity-location pages never move forward: the first start
+// ends its refresh of the own business entity after two requests, logs why
+// and goes on to listen.
+TEST(Gateway, AFirstStartListensThoughTheActivityLocationPagesNeverMove) {
+  Sandbox sandbox;
+  sandbox.Inject(Injection::Lie().Total(1000000000).Count(1).Offset(0).On("", "getActivityLocationListRequest"));
+  TempDir dir;
+  Gateway gw(dir, {"-issuerid", sandbox.issuer()}, sandbox);
+  ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
+  EXPECT_EQ(sandbox.RequestsFor("getActivityLocationListRequest").size(), 2u);
+  EXPECT_NE(gw.process().Stderr().find("activity location list: asked for offset 4, answered at offset 0"),
+            std::string::npos)
+      << gw.process().Stderr();
+  EXPECT_EQ(gw.Interrupt(), 1);
+}
+
 TEST(Gateway, LiveLogStreamsInfoLinesToReadersWithTheKey) {
   using http::testing::WsClient;
   TempDir dir;
