@@ -288,7 +288,8 @@ Result<VeskTime> VeskTime::ParseXML(std::string_view text) {
   // The schema collapses white space around the value before reading it.
   constexpr std::string_view kSpace = " \t\r\n";
   const size_t first = text.find_first_not_of(kSpace);
-  text = first == std::string_view::npos ? std::string_view{} : text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  text = first == std::string_view::npos ? std::string_view{}
+                                          : text.substr(first, text.find_last_not_of(kSpace) - first + 1);
   const std::string shown = Shown(text);
 
   Scan sc{text};

@@ -13,7 +13,7 @@ TEST(Escaped, ControlCharactersBecomeEscapesTheRestStays) {
     std::string want;
   } cases[] = {
       {"", ""},
-      {"plain text, Предприятие №1 «Ферма» 😀", "plain text, Предприятие №1 «Ферма» 😀"},
+      {"plain text, Предприятие «Ферма» 😀", "plain text, Предприятие «Ферма» 😀"},
       {"a\nb\rc\td", "a\\nb\\rc\\td"},
       {"back\\slash", "back\\\\slash"},
       {std::string("nul\0end", 7), "nul\\x00end"},

@@ -29,8 +29,10 @@ TEST(Encoding, DeclaredEncodingsAreConverted) {
     std::string text;
     std::string attr;
   } cases[] = {
-      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><r a=\"\xB8\"><text>" + kPrivet1251 + "</text></r>", "Привет", "ё"},
-      {"<?xml version='1.0' encoding = 'CP1251' standalone='yes'?>\n<r><text>" + kPrivet1251 + "</text></r>", "Привет", ""},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><r a=\"\xB8\"><text>" + kPrivet1251 + "</text></r>",
+       "Привет", "ё"},
+      {"<?xml version='1.0' encoding = 'CP1251' standalone='yes'?>\n<r><text>" + kPrivet1251 + "</text></r>",
+       "Привет", ""},
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><text>caf\xE9</text></r>", "café", ""},
       {"<?xml version=\"1.0\" encoding=\"utf-8\"?><r><text>Привет</text></r>", "Привет", ""},
       {"<?xml version=\"1.0\"?><r><text>Привет</text></r>", "Привет", ""},
@@ -53,10 +55,12 @@ TEST(Encoding, UnreadableEncodingsAreRefusedWithTheirName) {
     std::string body;
     std::string error;
   } cases[] = {
-      {"<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><r/>", "encoding \"x-no-such-encoding\" is not supported"},
+      {"<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><r/>",
+       "encoding \"x-no-such-encoding\" is not supported"},
       {"<?xml version=\"1.0\" encoding=\"CP1251//TRANSLIT\"?><r/>", "malformed encoding"},
       {"<?xml version=\"1.0\" encoding=\"windows-1251?><r/>", "malformed encoding"},
-      {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r><text>caf\xE9</text></r>", "byte 53 of the body is not US-ASCII text"},
+      {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r><text>caf\xE9</text></r>",
+       "byte 53 of the body is not US-ASCII text"},
       // Undeclared, so UTF-8: windows-1251 bytes are not.
       {"<r><text>" + kPrivet1251 + "</text></r>", "byte 9 of the body is not UTF-8 text"},
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xB8\"/>", "is not UTF-8 text"},

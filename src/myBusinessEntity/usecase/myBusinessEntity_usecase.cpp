@@ -164,8 +164,8 @@ Error MyBusinessEntityUsecase::LockEnterpriseWithTx(const std::string& entguid, 
   models::MyEnterprise* e = Entry(*be, entguid);
   if (e == nullptr) return Error();
   if (bool* flag = LockFlag(*e, type)) *flag = true;
-  std::string trace =
-      "saving lock... " + log::Escaped(e->GUID) + " " + Bool(e->LockGetIncomingVD) + " " + Bool(e->LockGetStockEntry) + "\n";
+  std::string trace = "saving lock... " + log::Escaped(e->GUID) + " " + Bool(e->LockGetIncomingVD) + " " +
+                      Bool(e->LockGetStockEntry) + "\n";
   Error stored = repo_->StoreWithTx(*be, tx);
   for (const auto& [key, ent] : *be->Enterprises) {
     trace += std::string(26, ' ') + log::Escaped(key) + " " + Bool(ent.LockGetIncomingVD) + "\n";
