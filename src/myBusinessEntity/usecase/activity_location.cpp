@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "config/schemas.h"
+#include "log/escape.h"
 #include "nxml/escape.h"
 #include "remote/client.h"
 #include "xml/decode.h"
@@ -54,12 +55,12 @@ Result<std::vector<models::Enterprise>> FetchActivityLocations(const std::string
     Result<remote::Answer> answer =
         client.Post(url, ActivityLocationEnvelope(paging.page_size, offset, business_entity_guid));
     if (!answer.ok()) {
-      std::fprintf(stderr, "%s\n", answer.error().Text().c_str());
+      std::fprintf(stderr, "%s\n", log::Escaped(answer.error().Text()).c_str());
       return answer.error();
     }
     Result<catalog::EnterprisesList> page = UnmarshallActivityLocationList(answer->body);
     if (!page.ok()) {
-      std::fprintf(stderr, "%s\n", page.error().Text().c_str());
+      std::fprintf(stderr, "%s\n", log::Escaped(page.error().Text()).c_str());
       return {std::move(gathered), page.error()};
     }
     // Remote numbers are read as 64-bit values: no sum of them overflows.

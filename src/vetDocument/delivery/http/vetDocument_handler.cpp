@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/params.h"
+#include "log/escape.h"
 #include "nxml/errors.h"
 #include "rest/bind.h"
 #include "rest/respond.h"
@@ -33,7 +34,7 @@ void VetDocumetntHandler::ProcessIncoming(http::Request& req, http::Response& re
 
 void VetDocumetntHandler::FetchAllIncomingFromVesk(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
-  std::fprintf(stderr, "enterprise uuid:  %s\n", entguid.c_str());
+  std::fprintf(stderr, "enterprise uuid:  %s\n", log::Escaped(entguid).c_str());
   // A lock refusal or a failure shows in the log and the application queue.
   (void)VDUsecase->FetchAllIncomingFromVesk(config::Settings().UserLogin, entguid);
   rest::JSON(req, res, 200, std::string());
@@ -50,7 +51,7 @@ void VetDocumetntHandler::GetByUUIDXML(http::Request& req, http::Response& res) 
 
 void VetDocumetntHandler::getAllIncoming(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
-  std::fprintf(stderr, "getAllIncoming for entguid:  %s\n", entguid.c_str());
+  std::fprintf(stderr, "getAllIncoming for entguid:  %s\n", log::Escaped(entguid).c_str());
   std::string json;
   if (Error err = VDUsecase->GetByEnterpriseGuid(entguid, json)) return rest::Fail(req, res, err);
   rest::JSONBytesOwned(req, res, 200, std::move(json));
