@@ -75,13 +75,26 @@ Result<models::Application> ApplicationRepository::GetByIDWithTx(const std::stri
 }
 
 Error ApplicationRepository::DeleteAll() {
-  return persistence::Update(db_, [](store::Tx& tx) -> Error {
-    if (Error e = persistence::StatusError(tx.DeleteBucket(kBucket))) {
-      return Plain("DeleteAll could not delete appplications bucket: ", e);
+  return persistence::Update(db_, [this](store::Tx& tx) { return DeleteAllWithTx(tx).error(); });
+}
+
+Result<std::vector<models::Application>> ApplicationRepository::DeleteAllWithTx(store::Tx& tx) {
+  // Every record that decodes, also past one that does not.
+  std::vector<models::Application> removed;
+  if (store::Bucket* b = tx.GetBucket(kBucket)) {
+    store::Cursor c = b->NewCursor();
+    for (c.First(); c.Valid(); c.Next()) {
+      models::Application a;
+      if (!c.IsBucket() && json::Unmarshal(c.value(), a).ok()) removed.push_back(std::move(a));
     }
-    return Plain("DeleteAll could not create outgoing applications bucket: ",
-                 persistence::StatusError(tx.CreateBucket(kBucket)));
-  });
+  }
+  if (Error e = persistence::StatusError(tx.DeleteBucket(kBucket))) {
+    return Plain("DeleteAll could not delete appplications bucket: ", e);
+  }
+  if (Error e = persistence::StatusError(tx.CreateBucket(kBucket))) {
+    return Plain("DeleteAll could not create outgoing applications bucket: ", e);
+  }
+  return removed;
 }
 
 Error ApplicationRepository::DeleteWithTx(const std::string& id, store::Tx& tx) {

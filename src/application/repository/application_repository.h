@@ -28,6 +28,9 @@ class ApplicationRepository {
   Result<models::Application> GetByIDWithTx(const std::string& id, store::Tx& tx);
   // Empties the bucket; all or nothing.
   Error DeleteAll();
+  // The same in the caller's transaction; answers the records removed (those
+  // that decode).
+  Result<std::vector<models::Application>> DeleteAllWithTx(store::Tx& tx);
   Error DeleteWithTx(const std::string& id, store::Tx& tx);
 
  private:
