@@ -2,6 +2,7 @@
 // queued, refused for the enterprise's lock (and how to release it), not an
 // own enterprise, or failed.
 #include "documents/fixture.h"
+#include "json/decode.h"
 #include "json/json.h"
 #include "myBusinessEntity/usecase/locks.h"
 #include "rest/respond.h"

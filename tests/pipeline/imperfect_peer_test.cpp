@@ -248,7 +248,8 @@ class StaleStock : public Pipeline {
   }
   std::set<std::string> Stored() {
     std::set<std::string> out;
-    for (const models::StockEntry& s : stockentries_->GetByEnterprise(e_).value()) out.insert(s.GUID);
+    const Result<std::vector<models::StockEntry>> stored = stockentries_->GetByEnterprise(e_);
+    for (const models::StockEntry& s : stored.value()) out.insert(s.GUID);
     return out;
   }
 
