@@ -144,12 +144,10 @@ class Listed {
 // made by make(n).
 template <class List, class Make>
 Result<std::string> ListPage(const Submitted& s, const Listed& listed, std::string_view element, Make make,
-                             std::string start) {
+                             const Shaping& shaping, std::string start) {
   const uint64_t total = listed.size();
   List list;
-  list.Total = static_cast<int32_t>(total);
-  list.Offset = static_cast<int32_t>(s.offset);
-  const uint64_t end = s.offset < total ? s.offset + std::min(total - s.offset, s.count) : s.offset;
+  const uint64_t end = Bound(s.count, s.offset, total, shaping).end;
   auto& items = [&]() -> auto& {
     if constexpr (requires { list.VetDocuments; }) {
       return list.VetDocuments.emplace();
@@ -159,7 +157,7 @@ Result<std::string> ListPage(const Submitted& s, const Listed& listed, std::stri
   }();
   items.reserve(end - s.offset);
   for (uint64_t k = s.offset; k < end; ++k) items.push_back(make(listed.At(k)));
-  list.Count = static_cast<int32_t>(items.size()) + (s.wrong_count ? 1 : 0);
+  WriteAttributes(list, total, items.size() + (s.wrong_count ? 1 : 0), s.offset, shaping);
   return nxml::MarshalServiceXML(list, element, &DocumentPrefix, std::move(start));
 }
 
@@ -180,7 +178,8 @@ Result<std::string> CompletedResult(const Call& call, const Submitted& s, std::s
     out.append("<vesk:getVetDocumentListResponse>");
     const Listed listed(enterprise ? std::min(totals.documents, kMaxRecordsPerEnterprise) : 0, changes.accepted);
     Result<std::string> page = ListPage<models::VetDocumentList>(
-        s, listed, "vetDocumentList", [&](uint64_t n) { return MakeVetDocument(d, *enterprise, n); }, std::move(out));
+        s, listed, "vetDocumentList", [&](uint64_t n) { return MakeVetDocument(d, *enterprise, n); }, call.shaping,
+        std::move(out));
     if (page.ok()) page->append("</vesk:getVetDocumentListResponse>");
     return page;
   }
@@ -189,7 +188,7 @@ Result<std::string> CompletedResult(const Call& call, const Submitted& s, std::s
     const Listed listed(enterprise ? std::min(totals.stock_entries, kMaxRecordsPerEnterprise) : 0, changes.emptied);
     Result<std::string> page = ListPage<models::StockEntryList>(
         s, listed, "stockEntryList", [&](uint64_t n) { return CurrentStockEntry(d, *enterprise, n, changes); },
-        std::move(out));
+        call.shaping, std::move(out));
     if (page.ok()) page->append("</vesk:getStockEntryListResponse>");
     return page;
   }

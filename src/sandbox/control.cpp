@@ -10,7 +10,6 @@
 #include "sandbox/edits.h"
 #include "sandbox/documents.h"
 #include "sandbox/generate.h"
-#include "sandbox/history.h"
 #include "sandbox/identity.h"
 
 namespace vesk::sandbox {

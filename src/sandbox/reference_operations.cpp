@@ -15,18 +15,16 @@ constexpr std::string_view kActivityLocationRequest = "getActivityLocationListRe
 constexpr std::string_view kActivityLocationList = "activityLocationList";
 
 // A page of `count` records at `offset`, numbered 0..total-1, the n'th made
-// by record(n).
+// by record(n), bent as `shaping` asks.
 template <class T, class Make>
 SoapReply Page(std::string_view request, std::string_view list_element, uint64_t count, uint64_t offset,
-               uint64_t total, const Make& record) {
+               uint64_t total, const Make& record, const Shaping& shaping = {}) {
+  const PageBounds b = Bound(count, offset, total, shaping);
   PageOf<T> page;
-  page.Total = static_cast<int32_t>(total);
-  page.Offset = static_cast<int32_t>(offset);
-  const uint64_t end = offset < total ? offset + std::min(total - offset, count) : offset;
   page.Items.emplace();
-  page.Items->reserve(end - offset);
-  for (uint64_t n = offset; n < end; ++n) page.Items->push_back(record(n));
-  page.Count = static_cast<int32_t>(page.Items->size());
+  page.Items->reserve(b.end - offset);
+  for (uint64_t n = offset; n < b.end; ++n) page.Items->push_back(record(n));
+  WriteAttributes(page, total, page.Items->size(), offset, shaping);
   Result<std::string> answer = Envelope(ResponseElement(request), page, list_element);
   if (!answer.ok()) return FaultReply("Server", answer.error().Text());
   return SoapReply{200, std::move(*answer)};
@@ -42,6 +40,11 @@ SoapReply ListPage(const Call& call, std::string_view request, std::string_view 
     return Page<T>(request, ListElement(TraitsOf<T>::type::names), count, offset, total,
                    [&](uint64_t n) { return record(*data, n); });
   };
+  // A bent page is made for this request alone: the pages made ahead are the straight ones.
+  if (Bends(call.shaping)) {
+    return Page<T>(request, ListElement(TraitsOf<T>::type::names), o.count, o.offset, total,
+                   [&](uint64_t n) { return record(*call.data, n); }, call.shaping);
+  }
   PageKey key{call.data, std::string(request), std::string(params), o.count, o.offset};
   SoapReply answer = call.ahead.Take(key, [&] { return make(o.offset); });
   if (const uint64_t next = o.offset + o.count; next < total) {
@@ -102,7 +105,8 @@ SoapReply ActivityLocations(const Call& call) {
   return Page<models::Enterprise>(kActivityLocationRequest, kActivityLocationList, o->count, o->offset, owned.total,
                                   [&](uint64_t n) {
                                     return CurrentRecord<models::Enterprise>(*call.data, owned.page[n - o->offset]);
-                                  });
+                                  },
+                                  call.shaping);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "sandbox/answers.h"
+#include "sandbox/time_forms.h"
 #include "sandbox/edits.h"
 
 namespace vesk::sandbox {
@@ -122,7 +123,9 @@ HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap, co
   const SoapRequest& call = **soap;
   const Operation* op = operations_.Find(request.Path(), call.operation());
   if (op == nullptr) return Soap(FaultReply("Client", "Unknown operation " + std::string(call.operation())));
-  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk(), shaping}));
+  SoapReply answer = (*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk(), shaping});
+  if (!shaping.time_form.empty()) answer.body = InTimeForm(answer.body, shaping.time_form);
+  return Soap(std::move(answer));
 }
 
 }  // namespace vesk::sandbox

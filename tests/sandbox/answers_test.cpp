@@ -9,6 +9,7 @@
 #include "sandbox/generate.h"
 #include "sandbox/identity.h"
 #include "sandbox/operations.h"
+#include "sandbox/time_forms.h"
 #include "xml/compare.h"
 #include "xml/decode.h"
 
@@ -85,6 +86,44 @@ TEST_F(Answers, FullListPagesAtTheRequestedOffset) {
       EXPECT_EQ((*page.Items)[i].GUID, RecordGuid(data_, Catalog::kBusinessEntities, c.offset + i));
     }
   }
+}
+
+// A capped page keeps its true attributes; a lying one says what it is
+// told and holds the records it is told to.
+TEST_F(Answers, ListPagesBendAsTheShapingAsks) {
+  data_.of(Catalog::kBusinessEntities).size = 250;
+  shaping_.cap = 40;
+  catalog::BusinessEntitiesList page = Full<models::BusinessEntity>(100, 100);
+  EXPECT_EQ(page.Total, 250);
+  EXPECT_EQ(page.Count, 40);
+  EXPECT_EQ(page.Offset, 100);
+  ASSERT_EQ(Size(page), 40u);
+  EXPECT_EQ((*page.Items)[0].GUID, RecordGuid(data_, Catalog::kBusinessEntities, 100));
+
+  shaping_ = Shaping{};
+  shaping_.total = 1'000'000'000;
+  shaping_.count = 1;
+  shaping_.offset = 0;
+  shaping_.records = 0;
+  page = Full<models::BusinessEntity>(100, 100);
+  EXPECT_EQ(page.Total, 1'000'000'000);
+  EXPECT_EQ(page.Count, 1);
+  EXPECT_EQ(page.Offset, 0);
+  EXPECT_EQ(Size(page), 0u);
+}
+
+TEST_F(Answers, TimesComeInTheFormAsked) {
+  struct Case {
+    std::string_view form, want;
+  };
+  for (const Case& c : {Case{"Z", "<a>2024-06-01T07:00:00Z</a>"}, Case{"zfraction", "<a>2024-06-01T07:00:00.5Z</a>"},
+                        Case{"offset", "<a>2024-06-01T04:30:00-02:30</a>"},
+                        Case{"fraction", "<a>2024-06-01T10:00:00.1234567+03:00</a>"}}) {
+    EXPECT_EQ(InTimeForm("<a>2024-06-01T10:00:00+03:00</a>", c.form), c.want) << c.form;
+  }
+  // Across midnight and a month's end, and text that only looks like a time stays.
+  EXPECT_EQ(InTimeForm("<a>2024-03-01T01:00:00+03:00</a><b>x2024-03-01T01:00:00+03:00</b>", "Z"),
+            "<a>2024-02-29T22:00:00Z</a><b>x2024-03-01T01:00:00+03:00</b>");
 }
 
 // Fills every field of `into` that is empty with the value `from` has.
