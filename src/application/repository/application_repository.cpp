@@ -1,5 +1,6 @@
 #include "application/repository/application_repository.h"
 
+#include "json/decode.h"
 #include "json/json.h"
 #include "log/log.h"
 #include "persistence/transactions.h"
@@ -78,14 +79,14 @@ Error ApplicationRepository::DeleteAll() {
   return persistence::Update(db_, [this](store::Tx& tx) { return DeleteAllWithTx(tx).error(); });
 }
 
-Result<std::vector<models::Application>> ApplicationRepository::DeleteAllWithTx(store::Tx& tx) {
+Result<std::vector<ApplicationRepository::Removed>> ApplicationRepository::DeleteAllWithTx(store::Tx& tx) {
   // Every record that decodes, also past one that does not.
-  std::vector<models::Application> removed;
+  std::vector<Removed> removed;
   if (store::Bucket* b = tx.GetBucket(kBucket)) {
     store::Cursor c = b->NewCursor();
     for (c.First(); c.Valid(); c.Next()) {
-      models::Application a;
-      if (!c.IsBucket() && json::Unmarshal(c.value(), a).ok()) removed.push_back(std::move(a));
+      Removed r;
+      if (!c.IsBucket() && json::Unmarshal(c.value(), r).ok()) removed.push_back(std::move(r));
     }
   }
   if (Error e = persistence::StatusError(tx.DeleteBucket(kBucket))) {

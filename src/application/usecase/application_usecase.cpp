@@ -54,10 +54,10 @@ Result<models::Application> applicationUsecase::GetByID(const std::string& id) {
 
 Error applicationUsecase::DeleteAll() {
   return persistence::Update(*p_.db, [&](store::Tx& tx) -> Error {
-    Result<std::vector<models::Application>> removed = p_.applications->DeleteAllWithTx(tx);
+    Result<std::vector<ApplicationRepository::Removed>> removed = p_.applications->DeleteAllWithTx(tx);
     if (!removed.ok()) return removed.error();
     std::set<std::pair<std::string, std::string_view>> held;  // enterprise, lock
-    for (const models::Application& a : *removed) {
+    for (const ApplicationRepository::Removed& a : *removed) {
       if (const std::string_view lock = LockOf(a.Type); !lock.empty()) held.emplace(a.EnterpriseGUID, lock);
     }
     for (const auto& [enterprise, lock] : held) {
