@@ -8,10 +8,13 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/range/iterator_range.hpp>
 #include <boost/system/errc.hpp>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <optional>
 
 #include "httpserver/answer.h"
@@ -39,6 +42,8 @@ constexpr std::string_view kRetryAfterSeconds = "1";
 
 // What a body part that finds no room in the budget fails the read with.
 const error_code kNoBudget = make_error_code(boost::system::errc::not_enough_memory);
+// What a body sent with a transfer coding besides "chunked" fails with.
+const error_code kOtherCoding = make_error_code(boost::system::errc::not_supported);
 
 // A request body as Beast parses it: appended as bytes arrive, never sized
 // from the announced length, within the request's share of the budget.
@@ -172,8 +177,22 @@ int StatusForReadError(const error_code& ec) {
   if (ec == bhttp::error::header_limit) return 431;
   if (ec == bhttp::error::body_limit) return 413;
   if (ec == kNoBudget) return 503;
+  if (ec == kOtherCoding) return 501;
   if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category()) return 400;
   return 0;
+}
+
+// Whether the Transfer-Encoding, all its lines taken together, holds a coding
+// besides the final "chunked" (which FramedUnambiguously requires): gzip and
+// the like, which this server does not undo, so the body would reach the
+// handler still encoded.
+bool HasOtherCodings(const bhttp::request<BudgetedBody>& msg) {
+  std::ptrdiff_t codings = 0;
+  for (const auto& field : boost::make_iterator_range(msg.equal_range(bhttp::field::transfer_encoding))) {
+    const bhttp::ext_list list(field.value());  // codings with their parameters
+    codings += std::distance(list.begin(), list.end());
+  }
+  return codings > 1;
 }
 
 // Refuses what one party could frame differently from another: a
@@ -340,13 +359,19 @@ class ConnectionSide {
     return true;
   }
 
-  // An announced length is taken from the budget whole before anything is
+  // Refusals of the body itself come here, once the middlewares have let the
+  // request through, so they are answered like every other request. An
+  // announced length is taken from the budget whole before anything is
   // read, so a body once admitted is never cut off for want of room, and a
   // client that waits for "100 Continue" sends nothing in vain.
   error_code Read() {
     error_code ec;
     if (parser_.is_done()) return ec;
+    if (HasOtherCodings(parser_.get())) return kOtherCoding;
+    const std::uint64_t limit = parser_.get().body().limit;
     const boost::optional<std::uint64_t> length = parser_.content_length();
+    if (length && *length > limit) return bhttp::error::body_limit;
+    parser_.body_limit(limit);  // for a chunked body, as it arrives
     if (length && !allowance_.Ensure(*length)) return kNoBudget;
     if (ExpectsContinue(parser_)) {
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -381,7 +406,9 @@ std::optional<Answered> Exchange(DeadlineStream& stream, boost::beast::flat_buff
   Parser parser;
   parser.header_limit(kMaxHeaderBytes);
   const std::uint64_t limit = std::min(kMaxBodyBytes, c.budget.bytes());
-  parser.body_limit(limit);
+  // The limit is applied when the body is read: refused with the header, an
+  // announced length would be answered before the middlewares.
+  parser.body_limit(boost::none);
   parser.get().body().allowance = &allowance;
   parser.get().body().limit = limit;
 

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "log/escape.h"
+
 namespace vesk::log {
 namespace {
 
@@ -74,24 +76,7 @@ void AppendValue(std::string& out, std::string_view v) {
     return;
   }
   out += '"';
-  for (unsigned char c : v) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
+  AppendEscaped(out, v, '"');
   out += '"';
 }
 
@@ -119,8 +104,9 @@ std::string FormatLocked(const Entry& e, bool terminal) {
     snprintf(head, sizeof head, "\x1b[%dm%s\x1b[0m[%04ld] ", LevelColour(e.level), Upper4(LevelName(e.level)).c_str(),
              secs);
     line = head;
-    line += e.message;
-    size_t width = CodePoints(e.message);
+    const size_t start = line.size();
+    AppendEscaped(line, e.message);
+    size_t width = CodePoints(std::string_view(line).substr(start));
     if (width < 44) line.append(44 - width, ' ');
     return line;
   }

@@ -1,6 +1,8 @@
 // The one levelled logger of the process. Lines go to standard error: on a
 // terminal as "INFO[0005] message" with the level coloured, otherwise as
-// key=value pairs (time, level, msg). Hooks see every entry of their levels.
+// key=value pairs (time, level, msg). In both forms the message has its
+// control characters escaped (log/escape.h), so one entry is one line
+// whatever text it carries. Hooks see every entry of their levels.
 //
 // Several values in one call are joined like this: no separator, except one
 // blank between two adjacent values that are not text (numbers, flags,

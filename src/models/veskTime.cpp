@@ -112,6 +112,7 @@ Error ParseError(std::string_view text, std::string_view why) {
 struct Fields {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int32_t nsec = 0;
+  bool whole = true;  // no fraction digit other than 0, the ones past nanoseconds included
   int32_t off = 0;
 };
 
@@ -126,6 +127,7 @@ bool ScanDateTime(Scan& sc, Fields& f) {
     ++sc.i;
     int64_t scale = 100000000;
     while (sc.IsDigit()) {
+      if (sc.s[sc.i] != '0') f.whole = false;
       if (scale > 0) {
         f.nsec += static_cast<int32_t>((sc.s[sc.i] - '0') * scale);
         scale /= 10;
@@ -144,6 +146,19 @@ bool ScanNumericOffset(Scan& sc, Fields& f) {
   if (hh > 23 || mm > 59) return false;
   f.off = (hh * 3600 + mm * 60) * (neg ? -1 : 1);
   return true;
+}
+
+// The schema's zone offsets lie within -14:00..+14:00.
+bool SchemaOffset(int32_t off) { return off >= -14 * 3600 && off <= 14 * 3600; }
+
+// Remote text quoted in an error is cut to a length a log line can carry,
+// at a character boundary.
+std::string Shown(std::string_view text) {
+  constexpr size_t kLongest = 64;
+  if (text.size() <= kLongest) return std::string(text);
+  size_t n = kLongest;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text.substr(0, n)) + "...";
 }
 
 Result<VeskTime> Finish(std::string_view text, const Fields& f) {
@@ -270,9 +285,35 @@ Result<VeskTime> VeskTime::ParseService(std::string_view text) {
 }
 
 Result<VeskTime> VeskTime::ParseXML(std::string_view text) {
-  while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  return ParseService(text);
+  // The schema collapses white space around the value before reading it.
+  constexpr std::string_view kSpace = " \t\r\n";
+  const size_t first = text.find_first_not_of(kSpace);
+  text = first == std::string_view::npos ? std::string_view{}
+                                          : text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  const std::string shown = Shown(text);
+
+  Scan sc{text};
+  Fields f;
+  if (!ScanDateTime(sc, f)) {
+    // A sign or a fifth digit is a year the lexical form allows but the
+    // stored (JSON) form cannot hold; refusing it here makes it a reading error.
+    const bool signed_year = text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
+    if (signed_year || (sc.i == 4 && sc.IsDigit())) return ParseError(shown, "year outside 0000..9999");
+    return ParseError(shown, "not an xsd:dateTime");
+  }
+  const bool midnight_end = f.hour == 24 && f.minute == 0 && f.second == 0 && f.whole;
+  if (midnight_end) f.hour = 23;  // checked as 23:00:00, then moved to the next day's start
+  if (sc.i < text.size() && !sc.Lit('Z')) {
+    if (!ScanNumericOffset(sc, f) || !SchemaOffset(f.off)) return ParseError(shown, "bad zone offset");
+  }
+  // No zone at all is also allowed; such a time is read as UTC.
+  if (sc.i != text.size()) return ParseError(shown, "extra text after the time");
+  Result<VeskTime> t = Finish(shown, f);
+  if (!t.ok()) return t;
+  if (midnight_end) t = t->AddSeconds(3600);
+  const int64_t year = t->Parts().year;
+  if (year < 0 || year > 9999) return ParseError(shown, "year outside 0000..9999");
+  return t;
 }
 
 namespace {

@@ -7,7 +7,8 @@
 //   AppendRFC3339Nano   JSON form     2020-03-05T14:07:09.75+03:00 (trailing
 //                       zeros removed, offset zero as Z); fails outside
 //                       years 0..9999
-// Readers: ParseRFC3339 (JSON values), ParseXML (the remote service's text).
+// Readers: ParseRFC3339 (JSON values), ParseService (the service form the
+// gateway writes), ParseXML (any xsd:dateTime the remote service sends).
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,11 @@ class VeskTime {
   // The service form, a fraction of the second allowed after the seconds;
   // the offset must be written as sign, hours, colon, minutes.
   static Result<VeskTime> ParseService(std::string_view text);
-  // ParseService after removing every line feed at the start and the end.
+  // Every lexical form of xsd:dateTime, white space around it dropped: "Z"
+  // or a signed offset up to 14:00, a fraction of any length (cut to
+  // nanoseconds), 24:00:00 as the start of the next day. A time without a
+  // zone is read as UTC, since the service names no zone of its own.
+  // Years outside 0000..9999, which the JSON form cannot hold, fail here.
   static Result<VeskTime> ParseXML(std::string_view text);
 
  private:

@@ -2,10 +2,17 @@
 
 #include <string>
 
+#include "xml/characters.h"
+#include "xml/encoding.h"
+
 namespace vesk::xml {
 
 Error ParseDocument(std::string_view body, pugi::xml_document& doc) {
-  const pugi::xml_parse_result r = doc.load_buffer(body.data(), body.size(), kParseOptions, pugi::encoding_utf8);
+  std::string converted;
+  const Result<std::string_view> text = AsUTF8(body, converted);
+  if (!text.ok()) return text.error();
+  if (Error err = CheckCharacters(*text)) return err;
+  const pugi::xml_parse_result r = doc.load_buffer(text->data(), text->size(), kParseOptions, pugi::encoding_utf8);
   if (r) return Error();
   std::string msg = "xml: ";
   msg += r.description();

@@ -13,7 +13,9 @@ namespace vesk::xml {
 inline constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
 // Fails with the parser's description and byte offset when the body is not
-// XML or holds no element.
+// XML or holds no element, and before parsing when its encoding cannot be
+// read or it holds a character XML does not allow (xml/encoding.h,
+// xml/characters.h).
 Error ParseDocument(std::string_view body, pugi::xml_document& doc);
 
 }  // namespace vesk::xml

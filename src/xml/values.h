@@ -22,7 +22,7 @@ Error ReadText(std::string_view text, int32_t& value);
 Error ReadText(std::string_view text, float& value);
 // true/false, 1/0, t/f and their usual capitalisations; empty text is false.
 Error ReadText(std::string_view text, bool& value);
-// The service's time form, line feeds at both ends removed; empty text fails.
+// Any xsd:dateTime (VeskTime::ParseXML); empty text fails.
 Error ReadText(std::string_view text, models::VeskTime& value);
 
 }  // namespace vesk::xml

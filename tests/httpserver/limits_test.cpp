@@ -115,6 +115,7 @@ TEST_F(LimitsTest, AmbiguousFramingIs400AndWhatFollowsIsNotServed) {
       "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: gzip\r\nContent-Length: " +
           std::to_string(next.size()) + "\r\n\r\n" + next,
       "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n" + next,
+      "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked, chunked\r\n\r\n" + next,
       "GET / HTTP/1.1\r\n\r\n" + next,
       "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + next,
   };
@@ -131,6 +132,82 @@ TEST_F(LimitsTest, AmbiguousFramingIs400AndWhatFollowsIsNotServed) {
   auto reply = old.Read();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, "ok");
+}
+
+// The same routes behind a key check that sets a cross-origin header first,
+// as the gateway's layers do: refusals of a body come after them.
+class GuardedLimitsTest : public ::testing::Test {
+ protected:
+  GuardedLimitsTest() {
+    server_.Use([](Handler next) -> Handler {
+      return [next](Request& req, Response& res) {
+        res.Set("Access-Control-Allow-Origin", "*");
+        if (req.Header("Authorization") != "key") {
+          res.status = 403;
+          res.body = "unauthorized";
+          return;
+        }
+        next(req, res);
+      };
+    });
+    server_.Handle("POST", "/", [this](Request& req, Response& res) {
+      ++served_;
+      res.body = req.body;
+    });
+    server_.Handle("GET", "/smuggled", [this](Request&, Response&) { ++smuggled_; });
+    running_.emplace(server_);
+  }
+
+  // The status and the cross-origin header of the answer to bytes sent on a
+  // connection of their own, and whether the server closed it after.
+  void ExpectAnswer(const std::string& bytes, int status, bool closed) {
+    SCOPED_TRACE(bytes);
+    Client client(running_->port());
+    ASSERT_TRUE(client.Send(bytes));
+    auto reply = client.Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, status);
+    EXPECT_EQ(reply->Header("Access-Control-Allow-Origin"), "*");
+    if (closed) {
+      EXPECT_EQ(reply->Header("Connection"), "close");
+      EXPECT_TRUE(client.SeesClose());
+    }
+  }
+
+  Server server_;
+  std::atomic<int> served_ = 0;
+  std::atomic<int> smuggled_ = 0;
+  std::optional<Running> running_;
+};
+
+TEST_F(GuardedLimitsTest, AnnouncedBodyOver64MiBIs413AfterTheKeyCheck) {
+  const std::string head = "POST / HTTP/1.1\r\nHost: t\r\nContent-Length: 67108865\r\n";
+  ExpectAnswer(head + "\r\n", 403, true);
+  ExpectAnswer(head + "Authorization: key\r\n\r\n", 413, true);
+  EXPECT_EQ(served_, 0);
+}
+
+TEST_F(GuardedLimitsTest, TransferCodingsOtherThanChunkedAre501) {
+  const std::string body = "5\r\n\x1f\x8b\x08\x00\x00\r\n0\r\n\r\n";  // the start of a gzip stream
+  const std::string next = RequestText("GET", "/smuggled", "Authorization: key\r\n");
+  const std::string codings[] = {
+      "Transfer-Encoding: gzip, chunked\r\n",
+      "Transfer-Encoding: deflate,chunked\r\n",
+      "Transfer-Encoding: x-custom , chunked\r\n",
+      "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n",
+  };
+  for (const std::string& coding : codings) {
+    const std::string head = "POST / HTTP/1.1\r\nHost: t\r\n" + coding;
+    ExpectAnswer(head + "\r\n" + body + next, 403, true);
+    ExpectAnswer(head + "Authorization: key\r\n\r\n" + body + next, 501, true);
+  }
+  EXPECT_EQ(served_, 0);
+  EXPECT_EQ(smuggled_, 0);
+  // Chunked alone, in any case, is served and keeps the connection.
+  ExpectAnswer("POST / HTTP/1.1\r\nHost: t\r\nAuthorization: key\r\nTransfer-Encoding: Chunked\r\n\r\n"
+               "2\r\nok\r\n0\r\n\r\n",
+               200, false);
+  EXPECT_EQ(served_, 1);
 }
 
 // The same server with a short timeout.

@@ -62,6 +62,31 @@ TEST(Logger, KeyValueFormQuotesWhatNeedsIt) {
   EXPECT_EQ(text.rfind("time=", 0), 0u);
 }
 
+// A remote name with a line break and terminal codes, as an enterprise
+// listing or an error text brings it into a message.
+const std::string kForged =
+    "Ферма\nFATA[0000] forged\r\nlevel=fatal msg=forged\x1b[2J\x1b]0;title\x07\xc2\x9b" "31m\x9b" "0m\\n";
+
+TEST(Logger, OutsideTextCannotStartALineOrDriveTheTerminal) {
+  for (bool terminal : {true, false}) {
+    Captured out(terminal);
+    Error("enterprise ", kForged);
+    std::string text = out.Text();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;  // one line
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    // The only escape sequences left are the level's colour codes.
+    const std::string body = terminal ? text.substr(text.find("\x1b[0m") + 4) : text;
+    EXPECT_EQ(body.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(body.find('\x07'), std::string::npos) << text;
+    EXPECT_EQ(body.find("\x9b"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ферма\\nFATA[0000] forged\\r\\nlevel=fatal msg=forged\\x1b[2J\\x1b]0;title\\x07"
+                        "\\u009b31m\\x9b0m\\\\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
 TEST(Logger, LevelFiltersEntries) {
   Captured out(false);
   SetLevel(Level::kWarning);

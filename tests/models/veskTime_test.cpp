@@ -34,35 +34,93 @@ TEST(VeskTime, JsonRefusesYearsOutsideFourDigits) {
   EXPECT_TRUE(VeskTime::Date(0, 1, 1, 0, 0, 0, 0, 0).AppendRFC3339Nano(out).ok());
 }
 
-TEST(VeskTime, XmlReading) {
+// The remote service's times: every lexical form of xsd:dateTime.
+TEST(VeskTime, XmlReadsEveryLexicalFormOfTheSchema) {
+  constexpr int32_t kMsk = 3 * 3600;
   struct Case {
     std::string text;
-    bool ok;
-    std::string service;  // expected service form when ok
+    VeskTime want;  // the instant with the offset the text names
   } cases[] = {
-      {"\n\n2020-01-02T03:04:05+03:00\n", true, "2020-01-02T03:04:05+03:00"},
-      {"2020-01-02T03:04:05.5+03:00", true, "2020-01-02T03:04:05+03:00"},
-      {"2020-01-02T03:04:05-00:30", true, "2020-01-02T03:04:05-00:30"},
-      {" 2020-01-02T03:04:05+03:00", false, ""},
-      {"2020-01-02T03:04:05+03:00\r", false, ""},
-      {"2020-01-02T03:04:05Z", false, ""},
-      {"2020-01-02T03:04:05", false, ""},
-      {"2020-13-02T03:04:05+03:00", false, ""},
-      {"2020-01-32T03:04:05+03:00", false, ""},
-      {"2021-02-29T03:04:05+03:00", false, ""},
-      {"2020-01-02T24:04:05+03:00", false, ""},
-      {"2020-01-02T03:60:05+03:00", false, ""},
-      {"2020-01-02T3:04:05+03:00", false, ""},
-      {"", false, ""},
+      {"2020-01-02T03:04:05+03:00", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, kMsk)},
+      {"\n\n2020-01-02T03:04:05+03:00\n", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, kMsk)},
+      {" \t2020-01-02T03:04:05+03:00\r\n ", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, kMsk)},
+      {"2020-01-02T03:04:05Z", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, 0)},
+      {"2020-01-02T03:04:05", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, 0)},  // no zone: UTC
+      {"2020-01-02T03:04:05.5+03:00", VeskTime::Date(2020, 1, 2, 3, 4, 5, 500000000, kMsk)},
+      {"2020-01-02T03:04:05.123Z", VeskTime::Date(2020, 1, 2, 3, 4, 5, 123000000, 0)},
+      {"2020-01-02T03:04:05.000000000000Z", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, 0)},
+      {"2020-01-02T03:04:05.1234567898765Z", VeskTime::Date(2020, 1, 2, 3, 4, 5, 123456789, 0)},
+      {"2020-01-02T03:04:05-00:30", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, -1800)},
+      {"2020-01-02T03:04:05+14:00", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, 14 * 3600)},
+      {"2020-01-02T03:04:05-14:00", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, -14 * 3600)},
+      {"2020-01-02T03:04:05+05:45", VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, 5 * 3600 + 45 * 60)},
+      {"2020-12-31T24:00:00+03:00", VeskTime::Date(2021, 1, 1, 0, 0, 0, 0, kMsk)},
+      {"2020-02-28T24:00:00.000Z", VeskTime::Date(2020, 2, 29, 0, 0, 0, 0, 0)},
+      {"2020-02-29T23:59:59.999999999-01:00", VeskTime::Date(2020, 2, 29, 23, 59, 59, 999999999, -3600)},
+      {"0000-01-01T00:00:00Z", VeskTime::Date(0, 1, 1, 0, 0, 0, 0, 0)},
+      {"9999-12-31T23:59:59+14:00", VeskTime::Date(9999, 12, 31, 23, 59, 59, 0, 14 * 3600)},
   };
   for (const Case& c : cases) {
     Result<VeskTime> r = VeskTime::ParseXML(c.text);
-    EXPECT_EQ(r.ok(), c.ok) << c.text;
-    if (c.ok && r.ok()) {
-      EXPECT_EQ(r->String(), c.service) << c.text;
-    }
+    ASSERT_TRUE(r.ok()) << c.text << ": " << r.error().Text();
+    EXPECT_TRUE(*r == c.want) << c.text << " read as " << r->String();
   }
+  // What the gateway writes stays the service form, whatever form was read.
+  EXPECT_EQ(VeskTime::ParseXML("2020-01-02T03:04:05.75Z")->String(), "2020-01-02T03:04:05+00:00");
   EXPECT_EQ(Json(*VeskTime::ParseXML("2020-01-02T03:04:05.5+03:00")), "2020-01-02T03:04:05.5+03:00");
+}
+
+TEST(VeskTime, XmlRefusesWhatTheSchemaRefuses) {
+  const std::string refused[] = {
+      "",
+      " \n ",
+      "2020-01-02T3:04:05Z",         // one-digit hour
+      "2020-1-02T03:04:05Z",         // one-digit month
+      "20-01-02T03:04:05Z",          // two-digit year
+      "2020-01-02 03:04:05Z",        // blank for T
+      "2020-01-02t03:04:05Z",        // lower-case t
+      "2020-01-02T03:04Z",           // no seconds
+      "2020-01-02T03:04:05.Z",       // dot without digits
+      "2020-01-02T03:04:05z",        // lower-case z
+      "2020-01-02T03:04:05+0300",    // offset without colon
+      "2020-01-02T03:04:05+3:00",    // one-digit offset hour
+      "2020-01-02T03:04:05+14:01",   // beyond +14:00
+      "2020-01-02T03:04:05-15:00",   // beyond -14:00
+      "2020-01-02T03:04:05+03:60",   // offset minutes out of range
+      "2020-01-02T03:04:05Z+03:00",  // two zones
+      "2020-01-02T03:04:05+03:00 x", // text after the value
+      "2020-01-02T03:04:05 Z",       // blank inside
+      "2020-13-02T03:04:05Z",
+      "2020-00-02T03:04:05Z",
+      "2020-01-32T03:04:05Z",
+      "2021-02-29T03:04:05Z",
+      "2020-01-02T24:04:05Z",        // 24 only as 24:00:00
+      "2020-01-02T24:00:00.5Z",
+      "2020-01-02T24:00:00.0000000001Z",
+      "2020-01-02T25:00:00Z",
+      "2020-01-02T03:60:05Z",
+      "2020-01-02T03:04:60Z",        // no leap seconds
+      "-0001-01-02T03:04:05Z",       // years the stored form cannot hold
+      "10000-01-02T03:04:05Z",
+      "9999-12-31T24:00:00Z",
+      "+2020-01-02T03:04:05Z",
+  };
+  for (const std::string& text : refused) {
+    Result<VeskTime> r = VeskTime::ParseXML(text);
+    EXPECT_FALSE(r.ok()) << text << " read as " << r->String();
+  }
+  // The offending text is named, cut when it is long.
+  Result<VeskTime> longer = VeskTime::ParseXML(std::string(1000, '7'));
+  ASSERT_FALSE(longer.ok());
+  EXPECT_LT(longer.error().Text().size(), 200u) << longer.error().Text();
+  EXPECT_NE(longer.error().Text().find(std::string(64, '7') + "..."), std::string::npos) << longer.error().Text();
+}
+
+TEST(VeskTime, ServiceFormReaderTakesOnlyWhatTheGatewayWrites) {
+  EXPECT_TRUE(VeskTime::ParseService("2020-01-02T03:04:05+03:00").ok());
+  for (std::string bad : {"2020-01-02T03:04:05Z", "2020-01-02T03:04:05", " 2020-01-02T03:04:05+03:00"}) {
+    EXPECT_FALSE(VeskTime::ParseService(bad).ok()) << bad;
+  }
 }
 
 TEST(VeskTime, JsonReadingRoundTrips) {

@@ -470,8 +470,11 @@ TEST(ResultAnswer, ReceiptTimeEdgeCases) {
       {"<apl:rcvDate></apl:rcvDate>", false, {}},
       {"<apl:rcvDate/>", false, {}},
       {"<apl:rcvDate>\n \n</apl:rcvDate>", false, {}},
-      {"<apl:rcvDate> 2020-01-02T03:04:05+03:00</apl:rcvDate>", false, {}},
-      {"<apl:rcvDate>2020-01-02T03:04:05Z</apl:rcvDate>", false, {}},
+      {"<apl:rcvDate> 2020-01-02T03:04:05+03:00</apl:rcvDate>", true,
+       VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, 3 * 3600)},
+      {"<apl:rcvDate>2020-01-02T03:04:05.123456Z</apl:rcvDate>", true,
+       VeskTime::Date(2020, 1, 2, 3, 4, 5, 123456000, 0)},
+      {"<apl:rcvDate>2020-01-02T03:04:05+03</apl:rcvDate>", false, {}},
       {"<apl:rcvDate>2020-01-32T03:04:05+03:00</apl:rcvDate>", false, {}},
   };
   for (const Case& c : cases) {

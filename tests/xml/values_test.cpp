@@ -97,6 +97,7 @@ TEST(Values, NumbersFlagsAndTimes) {
       {"<time>\n2020-01-02T03:04:05.5+03:00\n</time>",
        With(&Scalars::Time, VeskTime::Date(2020, 1, 2, 3, 4, 5, 500000000, 3 * 3600))},
       {"<time>2020-01-02T03:04:05+00:00</time>", With(&Scalars::Time, VeskTime::Date(2020, 1, 2, 3, 4, 5, 0, 0))},
+      {"<time>\t2020-01-02T03:04:05.25Z </time>", With(&Scalars::Time, VeskTime::Date(2020, 1, 2, 3, 4, 5, 250000000, 0))},
   };
   for (const Case& c : cases) {
     Scalars got;
@@ -111,8 +112,8 @@ TEST(Values, UnreadableValueFailsAndNamesIt) {
       "<int>2147483648</int>", "<int>-2147483649</int>", "<int>4.5</int>",  "<int>abc</int>",
       "<int>1 2</int>",        "<int>+-1</int>",         "<int>0x10</int>", "<int>--1</int>",
       "<num>1e39</num>",       "<num>1,5</num>",         "<num>x</num>",    "<flag>yes</flag>",
-      "<flag>2</flag>",        "<flag>tRUE</flag>",      "<time/>",         "<time>2020-01-02T03:04:05Z</time>",
-      "<time>\t2020-01-02T03:04:05+03:00</time>",
+      "<flag>2</flag>",        "<flag>tRUE</flag>",      "<time/>",         "<time>2020-01-02T3:04:05Z</time>",
+      "<time>2020-01-02T03:04:05+15:00</time>",
   };
   for (const std::string& xml : cases) {
     Scalars got;

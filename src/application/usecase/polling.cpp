@@ -6,6 +6,7 @@
 #include "application/usecase/fault.h"
 #include "application/usecase/kinds.h"
 #include "config/params.h"
+#include "log/escape.h"
 #include "log/log.h"
 #include "persistence/transactions.h"
 #include "remote/client.h"
@@ -32,7 +33,8 @@ void applicationUsecase::AcceptedCycle() {
   for (models::Application& a : *in_process) due->push_back(std::move(a));
   log::Info("Total ACCEPTED or IN_PROCESS applications: ", due->size());
   for (models::Application& a : *due) {
-    std::fprintf(stderr, "%s %s %d\n", a.ApplicationID.c_str(), a.Status.c_str(), a.Attempts);
+    std::fprintf(stderr, "%s %s %d\n", log::Escaped(a.ApplicationID).c_str(), log::Escaped(a.Status).c_str(),
+                 a.Attempts);
     if (Error err = DoAcceptedApplicationRequest(std::move(a))) log::Error(err.Text());
   }
 }

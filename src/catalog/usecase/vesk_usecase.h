@@ -7,6 +7,7 @@
 
 #include "catalog/usecase/catalog_usecase.h"
 #include "config/params.h"
+#include "log/escape.h"
 #include "log/log.h"
 #include "remote/client.h"
 #include "xml/decode.h"
@@ -126,7 +127,7 @@ Result<typename C::Record> Usecase<C>::GetByGUID(const std::string& guid) {
   }
   if (settings.LogLevel == log::Level::kTrace) {
     const std::string_view body = detail::Trimmed(answer->body);
-    std::fprintf(stderr, "%s\n%.*s\n", envelope.c_str(), static_cast<int>(body.size()), body.data());
+    std::fprintf(stderr, "%s\n%s\n", envelope.c_str(), log::Escaped(body).c_str());
   }
   GUIDAnswer<C> decoded;
   if (Error err = xml::DecodeEnvelope(answer->body, decoded)) return Error::Wrap(op + "unmarshall error: \n\t", err);

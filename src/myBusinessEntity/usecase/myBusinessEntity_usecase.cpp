@@ -4,6 +4,7 @@
 
 #include "config/params.h"
 #include "config/registry.h"
+#include "log/escape.h"
 #include "log/log.h"
 #include "myBusinessEntity/usecase/activity_location.h"
 #include "myBusinessEntity/usecase/locks.h"
@@ -44,12 +45,12 @@ Result<std::vector<models::Enterprise>> MyBusinessEntityUsecase::GetActivityLoca
     Result<remote::Answer> answer =
         client.Post(settings.URL_EnterpriseService, ActivityLocationEnvelope(count, offset, settings.IssuerID));
     if (!answer.ok()) {
-      std::fprintf(stderr, "%s\n", answer.error().Text().c_str());
+      std::fprintf(stderr, "%s\n", log::Escaped(answer.error().Text()).c_str());
       return answer.error();
     }
     Result<catalog::EnterprisesList> page = UnmarshallActivityLocationList(answer->body);
     if (!page.ok()) {
-      std::fprintf(stderr, "%s\n", page.error().Text().c_str());
+      std::fprintf(stderr, "%s\n", log::Escaped(page.error().Text()).c_str());
       return {std::move(gathered), page.error()};
     }
     std::fprintf(stderr, "%d %d %d\n", page->Total, page->Count, page->Offset);
@@ -118,7 +119,9 @@ Error MyBusinessEntityUsecase::CheckActivityLocationList(const std::string& guid
   if (Error err = repo_->VetDocumentsBucketsInit(*be)) log::Fatal(err);
 
   std::string listing = "Список площадок:\n";
-  for (const auto& [key, ent] : *be->Enterprises) listing += ent.GUID + " " + ent.Name + " " + ent.AddressView + "\n";
+  for (const auto& [key, ent] : *be->Enterprises) {
+    listing += log::Escaped(ent.GUID + " " + ent.Name + " " + ent.AddressView) + "\n";
+  }
   std::fputs(listing.c_str(), stderr);
   return Error();
 }
@@ -167,11 +170,11 @@ Error MyBusinessEntityUsecase::LockEnterpriseWithTx(const std::string& entguid, 
   models::MyEnterprise* e = Entry(*be, entguid);
   if (e == nullptr) return Error();
   if (bool* flag = LockFlag(*e, type)) *flag = true;
-  std::string trace =
-      "saving lock... " + e->GUID + " " + Bool(e->LockGetIncomingVD) + " " + Bool(e->LockGetStockEntry) + "\n";
+  std::string trace = "saving lock... " + log::Escaped(e->GUID) + " " + Bool(e->LockGetIncomingVD) + " " +
+                      Bool(e->LockGetStockEntry) + "\n";
   Error stored = repo_->StoreWithTx(*be, tx);
   for (const auto& [key, ent] : *be->Enterprises) {
-    trace += std::string(26, ' ') + key + " " + Bool(ent.LockGetIncomingVD) + "\n";
+    trace += std::string(26, ' ') + log::Escaped(key) + " " + Bool(ent.LockGetIncomingVD) + "\n";
   }
   std::fputs(trace.c_str(), stderr);
   if (stored) log::Error(stored);

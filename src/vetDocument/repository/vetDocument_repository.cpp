@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "log/escape.h"
+
 namespace vesk::vetDocument {
 namespace {
 
@@ -13,7 +15,8 @@ const std::string& Owner(const models::VetDocument& d) {
 }
 
 void Saved(const models::VetDocument& d) {
-  std::fprintf(stderr, "vetDocument saved to DB uuid:  %s  ent guid: %s\n", d.UUID.c_str(), Owner(d).c_str());
+  std::fprintf(stderr, "vetDocument saved to DB uuid:  %s  ent guid: %s\n", log::Escaped(d.UUID).c_str(),
+               log::Escaped(Owner(d)).c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "log/escape.h"
 #include "rest/bind.h"
 #include "rest/respond.h"
 #include "rest/route.h"
@@ -18,7 +19,7 @@ void ApplicationHandler::Store(http::Request& req, http::Response& res) const {
 
 void ApplicationHandler::GetByID(http::Request& req, http::Response& res) const {
   const std::string id(req.Param("id"));
-  std::fprintf(stderr, "id:  %s\n", id.c_str());
+  std::fprintf(stderr, "id:  %s\n", log::Escaped(id).c_str());
   Result<models::Application> a = AUsecase->GetByID(id);
   a->ApiKey = models::kApiKeyMask;
   rest::Reply(req, res, 200, a);

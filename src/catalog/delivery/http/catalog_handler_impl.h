@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog/delivery/http/catalog_handler.h"
+#include "log/escape.h"
 #include "log/log.h"
 #include "rest/bind.h"
 #include "rest/respond.h"
@@ -29,7 +30,7 @@ void Handler<C>::Store(http::Request& req, http::Response& res) const {
 template <class C>
 void Handler<C>::FetchByGUID(http::Request& req, http::Response& res) const {
   const std::string guid(req.Param("guid"));
-  std::fprintf(stderr, "guid:  %s\n", guid.c_str());
+  std::fprintf(stderr, "guid:  %s\n", log::Escaped(guid).c_str());
   rest::Reply(req, res, 200, BeUsecase->FetchByGUID(guid));
 }
 
@@ -42,7 +43,7 @@ void Handler<C>::Delete(http::Request& req, http::Response& res) const {
 template <class C>
 void Handler<C>::FetchByGUIDnoCache(http::Request& req, http::Response& res) const {
   const std::string guid(req.Param("guid"));
-  std::fprintf(stderr, "guid:  %s\n", guid.c_str());
+  std::fprintf(stderr, "guid:  %s\n", log::Escaped(guid).c_str());
   rest::Reply(req, res, 200, BeUsecase->GetByGUID(guid));
 }
 

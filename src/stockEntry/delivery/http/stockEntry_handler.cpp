@@ -6,6 +6,7 @@
 #include "application/delivery/http/queued.h"
 #include "config/params.h"
 #include "json/decode.h"
+#include "log/escape.h"
 #include "rest/bind.h"
 #include "rest/respond.h"
 #include "rest/route.h"
@@ -15,7 +16,8 @@ namespace vesk::stockEntry {
 
 void StockEntryHandler::GetStockEntryListOperation(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
-  std::fprintf(stderr, "enterprise uuid:  %s\n", entguid.c_str());
+  std::fprintf(stderr, "enterprise uuid:  %s
+", log::Escaped(entguid).c_str());
   application::AnswerQueued(req, res,
                             StockEntryUsecase->GetStockEntryListOperation(config::Settings().UserLogin, entguid));
 }
@@ -24,20 +26,22 @@ void StockEntryHandler::GetByGUID(http::Request& req, http::Response& res) const
   const std::string entguid(req.Param("entguid"));
   const std::string guid(req.Param("guid"));
   Result<models::StockEntry> e = StockEntryUsecase->GetByGUID(entguid, guid);
-  std::fprintf(stderr, "stockentry GetByGUID handler entguid %s entry guid:  %s\n", entguid.c_str(), guid.c_str());
+  std::fprintf(stderr, "stockentry GetByGUID handler entguid %s entry guid:  %s\n", log::Escaped(entguid).c_str(),
+               log::Escaped(guid).c_str());
   rest::Reply(req, res, 200, e);
 }
 
 void StockEntryHandler::GetByGUIDXML(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
   const std::string guid(req.Param("guid"));
-  std::fprintf(stderr, "stockentry GetbyGUIDXML handler entguid %s entry guid:  %s\n", entguid.c_str(), guid.c_str());
+  std::fprintf(stderr, "stockentry GetbyGUIDXML handler entguid %s entry guid:  %s\n", log::Escaped(entguid).c_str(),
+               log::Escaped(guid).c_str());
   rest::ReplyXML(req, res, StockEntryUsecase->GetByGUID(entguid, guid), "StockEntry");
 }
 
 void StockEntryHandler::getAllIncoming(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
-  std::fprintf(stderr, "GetStockEntryListOperation for enterprise:  %s\n", entguid.c_str());
+  std::fprintf(stderr, "GetStockEntryListOperation for enterprise:  %s\n", log::Escaped(entguid).c_str());
   std::string json;
   if (Error err = StockEntryUsecase->GetByEnterpriseGuid(entguid, json)) return rest::Fail(req, res, err);
   rest::JSONBytesOwned(req, res, 200, std::move(json));

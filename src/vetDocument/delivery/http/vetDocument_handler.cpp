@@ -5,6 +5,7 @@
 
 #include "application/delivery/http/queued.h"
 #include "config/params.h"
+#include "log/escape.h"
 #include "nxml/errors.h"
 #include "rest/bind.h"
 #include "rest/respond.h"
@@ -34,7 +35,8 @@ void VetDocumetntHandler::ProcessIncoming(http::Request& req, http::Response& re
 
 void VetDocumetntHandler::FetchAllIncomingFromVesk(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
-  std::fprintf(stderr, "enterprise uuid:  %s\n", entguid.c_str());
+  std::fprintf(stderr, "enterprise uuid:  %s
+", log::Escaped(entguid).c_str());
   application::AnswerQueued(req, res, VDUsecase->FetchAllIncomingFromVesk(config::Settings().UserLogin, entguid));
 }
 
@@ -49,7 +51,7 @@ void VetDocumetntHandler::GetByUUIDXML(http::Request& req, http::Response& res) 
 
 void VetDocumetntHandler::getAllIncoming(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
-  std::fprintf(stderr, "getAllIncoming for entguid:  %s\n", entguid.c_str());
+  std::fprintf(stderr, "getAllIncoming for entguid:  %s\n", log::Escaped(entguid).c_str());
   std::string json;
   if (Error err = VDUsecase->GetByEnterpriseGuid(entguid, json)) return rest::Fail(req, res, err);
   rest::JSONBytesOwned(req, res, 200, std::move(json));
