@@ -16,8 +16,7 @@ namespace vesk::stockEntry {
 
 void StockEntryHandler::GetStockEntryListOperation(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
-  std::fprintf(stderr, "enterprise uuid:  %s
-", log::Escaped(entguid).c_str());
+  std::fprintf(stderr, "enterprise uuid:  %s\n", log::Escaped(entguid).c_str());
   application::AnswerQueued(req, res,
                             StockEntryUsecase->GetStockEntryListOperation(config::Settings().UserLogin, entguid));
 }

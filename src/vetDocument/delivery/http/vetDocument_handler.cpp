@@ -35,8 +35,7 @@ void VetDocumetntHandler::ProcessIncoming(http::Request& req, http::Response& re
 
 void VetDocumetntHandler::FetchAllIncomingFromVesk(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
-  std::fprintf(stderr, "enterprise uuid:  %s
-", log::Escaped(entguid).c_str());
+  std::fprintf(stderr, "enterprise uuid:  %s\n", log::Escaped(entguid).c_str());
   application::AnswerQueued(req, res, VDUsecase->FetchAllIncomingFromVesk(config::Settings().UserLogin, entguid));
 }
 
