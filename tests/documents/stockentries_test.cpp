@@ -27,11 +27,10 @@ TEST_F(StockEntries, AFetchQueuesTheStockListRequestOnceWhileItRuns) {
   });
   const std::string e = Enterprise(3);
   const models::VeskTime before = models::VeskTime::Now().AddSeconds(-1);
-  for (int i = 0; i < 2; ++i) {
-    const auto r = Call("GET", At(e, "stockentries/GetStockEntryListOperation"));
-    EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, "\"\"\n");
-  }
+  const auto queued = Call("GET", At(e, "stockentries/GetStockEntryListOperation"));
+  EXPECT_EQ(queued.status, 200);
+  EXPECT_EQ(queued.body, "\"\"\n");
+  EXPECT_EQ(Call("GET", At(e, "stockentries/GetStockEntryListOperation")).status, 409) << "refused for the lock";
   const models::Application a = Only();
   EXPECT_EQ(a.Type, kGetStockEntryList);
   const Result<models::VeskTime> end = models::VeskTime::ParseService(Between(a.DataRawXML, "bs:endDate"));

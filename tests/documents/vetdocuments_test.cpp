@@ -30,11 +30,10 @@ TEST_F(VetDocuments, AFetchQueuesTheListRequestOnceWhileItRuns) {
     r.VDStartDate = "2021-03-01";
   });
   const std::string e = Enterprise(1);
-  for (int i = 0; i < 2; ++i) {
-    const auto r = Call("GET", At(e, "vetdocuments/fetchAllIncomingFromVesk"));
-    EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, "\"\"\n") << "also when refused for the lock";
-  }
+  const auto queued = Call("GET", At(e, "vetdocuments/fetchAllIncomingFromVesk"));
+  EXPECT_EQ(queued.status, 200);
+  EXPECT_EQ(queued.body, "\"\"\n");
+  EXPECT_EQ(Call("GET", At(e, "vetdocuments/fetchAllIncomingFromVesk")).status, 409) << "refused for the lock";
   const models::Application first = Only();
   EXPECT_EQ(first.Type, kGetVetDocumentList);
   EXPECT_EQ(first.EnterpriseGUID, e);

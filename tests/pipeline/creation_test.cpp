@@ -102,11 +102,14 @@ TEST_F(Creation, AListApplicationIsStoredWithItsEnvelopeAndTakesTheLock) {
   EXPECT_FALSE(Locked(e, kGetStockEntryLock)) << "the two locks are independent";
 
   Error refused = QueueList(kGetVetDocumentList, e);
-  EXPECT_EQ(refused.Text(), "enterprise LOCKED for GetVetDocumentList");
+  EXPECT_TRUE(refused.Is(ErrListLocked()));
+  EXPECT_EQ(refused.Text().rfind("enterprise LOCKED for GetVetDocumentList: ", 0), 0u) << refused.Text();
   EXPECT_EQ(Applications().size(), 1u) << "a refused list queues nothing";
 
   ASSERT_FALSE(QueueList(kGetStockEntryList, e));
-  EXPECT_EQ(QueueList(kGetStockEntryList, e).Text(), "enterprise LOCKED for GetStockEntryList");
+  refused = QueueList(kGetStockEntryList, e);
+  EXPECT_TRUE(refused.Is(ErrListLocked()));
+  EXPECT_EQ(refused.Text().rfind("enterprise LOCKED for GetStockEntryList: ", 0), 0u) << refused.Text();
   EXPECT_EQ(Applications().size(), 2u);
 }
 

@@ -52,6 +52,17 @@ def op(summary, responses, params=(), request=None, tag=None, errors=ERRORS):
     return o
 
 
+def list_queued(what, tag):
+    """The answers of a route that queues a list of the enterprise's `what`."""
+    return op(f"Queues the fetch of the enterprise's {what}", {
+        "200": string_answer(""),
+        "404": answer("the enterprise is not an own enterprise", ref("ResponseError")),
+        "409": answer("nothing queued: the enterprise's lock of this kind is held while such a list runs, and after "
+                      "one ended UNPROCESSABLE until an operator releases it; the message names the lock and its "
+                      "release route", ref("ResponseError")),
+    }, ["entguid"], tag=tag)
+
+
 def applications():
     t = "Applications"
     return {
@@ -63,11 +74,12 @@ def applications():
                        request=body(ref("Application")), tag=t),
         },
         "/application/{id}": {
-            "get": op("One application, the API key masked in it and in its request texts",
+            "get": op("One application, the API key masked in it and in its texts",
                       {"200": answer("the application", ref("Application"))}, ["id"], tag=t),
         },
         "/applications/deleteAll": {
-            "delete": op("Empties the queue", {"200": answer("empty body")}, tag=t,
+            "delete": op("Empties the queue, releasing the locks of the lists it held",
+                         {"200": answer("empty body")}, tag=t,
                          errors={**ERRORS, "422": ERROR}),
         },
     }
@@ -154,8 +166,7 @@ def vet_documents():
                        {"200": answer("empty body, whatever became of the documents")}, ["entguid"],
                        request=body({"type": "array", "items": {"type": "string"}}), tag=t)},
         "/myenterprise/{entguid}/vetdocuments/fetchAllIncomingFromVesk": {
-            "get": op("Queues the fetch of the enterprise's incoming documents", {"200": string_answer("")},
-                      ["entguid"], tag=t)},
+            "get": list_queued("incoming documents", t)},
         **stored_one("vetdocument", "uuid", "document", doc, t),
         "/myenterprise/{entguid}/vetdocuments": {
             "get": op("The enterprise's stored documents with their display dates",
@@ -172,8 +183,7 @@ def stock_entries():
     entry = ref("StockEntry")
     return {
         "/myenterprise/{entguid}/stockentries/GetStockEntryListOperation": {
-            "get": op("Queues the fetch of the enterprise's stock entries", {"200": string_answer("")},
-                      ["entguid"], tag=t)},
+            "get": list_queued("stock entries", t)},
         **stored_one("stockentry", "guid", "stock entry", entry, t, short="entry"),
         "/myenterprise/{entguid}/stockentries": {
             "get": op("The enterprise's stored stock entries",

@@ -1,5 +1,6 @@
 #include "application/repository/application_repository.h"
 
+#include "json/decode.h"
 #include "json/json.h"
 #include "log/log.h"
 #include "persistence/transactions.h"
@@ -75,13 +76,26 @@ Result<models::Application> ApplicationRepository::GetByIDWithTx(const std::stri
 }
 
 Error ApplicationRepository::DeleteAll() {
-  return persistence::Update(db_, [](store::Tx& tx) -> Error {
-    if (Error e = persistence::StatusError(tx.DeleteBucket(kBucket))) {
-      return Plain("DeleteAll could not delete appplications bucket: ", e);
+  return persistence::Update(db_, [this](store::Tx& tx) { return DeleteAllWithTx(tx).error(); });
+}
+
+Result<std::vector<ApplicationRepository::Removed>> ApplicationRepository::DeleteAllWithTx(store::Tx& tx) {
+  // Every record that decodes, also past one that does not.
+  std::vector<Removed> removed;
+  if (store::Bucket* b = tx.GetBucket(kBucket)) {
+    store::Cursor c = b->NewCursor();
+    for (c.First(); c.Valid(); c.Next()) {
+      Removed r;
+      if (!c.IsBucket() && json::Unmarshal(c.value(), r).ok()) removed.push_back(std::move(r));
     }
-    return Plain("DeleteAll could not create outgoing applications bucket: ",
-                 persistence::StatusError(tx.CreateBucket(kBucket)));
-  });
+  }
+  if (Error e = persistence::StatusError(tx.DeleteBucket(kBucket))) {
+    return Plain("DeleteAll could not delete appplications bucket: ", e);
+  }
+  if (Error e = persistence::StatusError(tx.CreateBucket(kBucket))) {
+    return Plain("DeleteAll could not create outgoing applications bucket: ", e);
+  }
+  return removed;
 }
 
 Error ApplicationRepository::DeleteWithTx(const std::string& id, store::Tx& tx) {

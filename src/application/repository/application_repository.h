@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "models/meta.h"
 #include "models/application.h"
 #include "store/store.h"
 
@@ -28,11 +29,26 @@ class ApplicationRepository {
   Result<models::Application> GetByIDWithTx(const std::string& id, store::Tx& tx);
   // Empties the bucket; all or nothing.
   Error DeleteAll();
+  // What DeleteAllWithTx tells of each application it removes: its kind and
+  // enterprise, read without the rest (the raw texts may be large).
+  struct Removed {
+    std::string Type;
+    std::string EnterpriseGUID;
+  };
+  // The same in the caller's transaction; answers what it removed (of the
+  // records that decode).
+  Result<std::vector<Removed>> DeleteAllWithTx(store::Tx& tx);
   Error DeleteWithTx(const std::string& id, store::Tx& tx);
 
  private:
   explicit ApplicationRepository(store::DB& db) : db_(db) {}
   store::DB& db_;
 };
+
+constexpr auto describe(meta::Tag<ApplicationRepository::Removed>) {
+  using T = ApplicationRepository::Removed;
+  return meta::record<T>("Application", meta::field("Type", &T::Type),
+                         meta::field("EnterpriseGUID", &T::EnterpriseGUID));
+}
 
 }  // namespace vesk::application

@@ -1,18 +1,21 @@
 #include "application/usecase/application_usecase.h"
 
+#include <set>
+#include <utility>
+
+#include "application/usecase/envelopes.h"
+#include "application/usecase/kinds.h"
+#include "models/errors.h"
+#include "persistence/transactions.h"
+
 namespace vesk::application {
 namespace {
 
-void MaskFirst(std::string& text, const std::string& key) {
-  if (key.empty()) return;
-  size_t at = text.find(key);
-  if (at != std::string::npos) text.replace(at, key.size(), models::kApiKeyMask);
-}
-
-void MaskAll(std::string& text, const std::string& key) {
-  if (key.empty()) return;
-  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + models::kApiKeyMask.size())) {
-    text.replace(at, key.size(), models::kApiKeyMask);
+// The key in none of the record's texts, in any form it may take there.
+void MaskTexts(models::Application& a, const std::string& key) {
+  for (std::string* raw : {&a.DataRawXML, &a.RequestRawXML, &a.ResponseRawXML, &a.GetResultRequestRawXML,
+                           &a.ResultRawXML}) {
+    *raw = WithoutApiKey(std::move(*raw), key);
   }
 }
 
@@ -23,8 +26,7 @@ Result<models::Application> applicationUsecase::Store(const models::Application&
   // outgoing worker replaces by the configured key only in what it sends.
   models::Application masked = a;
   masked.ApiKey = models::kApiKeyMask;
-  MaskAll(masked.RequestRawXML, api_key_());
-  MaskAll(masked.GetResultRequestRawXML, api_key_());
+  MaskTexts(masked, api_key_());
   if (Error err = p_.applications->Store(masked)) return err;
   return masked;
 }
@@ -45,11 +47,29 @@ Result<std::vector<models::Application>> applicationUsecase::Fetch() {
 Result<models::Application> applicationUsecase::GetByID(const std::string& id) {
   Result<models::Application> a = p_.applications->GetByID(id);
   if (!a.ok()) return a.error();
-  MaskFirst(a->RequestRawXML, api_key_());
-  MaskFirst(a->GetResultRequestRawXML, api_key_());
+  // Also a record stored before answers were masked serves no key.
+  MaskTexts(*a, api_key_());
   return a;
 }
 
-Error applicationUsecase::DeleteAll() { return p_.applications->DeleteAll(); }
+Error applicationUsecase::DeleteAll() {
+  return persistence::Update(*p_.db, [&](store::Tx& tx) -> Error {
+    Result<std::vector<ApplicationRepository::Removed>> removed = p_.applications->DeleteAllWithTx(tx);
+    if (!removed.ok()) return removed.error();
+    std::set<std::pair<std::string, std::string_view>> held;  // enterprise, lock
+    for (const ApplicationRepository::Removed& a : *removed) {
+      if (const std::string_view lock = LockOf(a.Type); !lock.empty()) held.emplace(a.EnterpriseGUID, lock);
+    }
+    for (const auto& [enterprise, lock] : held) {
+      if (lock == myBusinessEntity::kGetStockEntryLock) {
+        if (Error e = p_.stockentries->DropListingWithTx(enterprise, tx)) return e;
+      }
+      Error e = p_.mybusinessentity_usecase->UnLockEnterpriseWithTx(enterprise, lock, tx);
+      // An own business entity that is not stored holds no lock to release.
+      if (e && !e.SameAs(models::ErrNotFound())) return e;
+    }
+    return Error();
+  });
+}
 
 }  // namespace vesk::application

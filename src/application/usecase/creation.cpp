@@ -40,12 +40,20 @@ Error applicationUsecase::NewWithTx(models::Application& a, models::VetDocument*
     return p_.applications->StoreWithTx(a, tx);
   }
   if (const std::string_view lock = LockOf(a.Type); !lock.empty()) {
+    // Only an own enterprise has the lock and the buckets a list needs; any
+    // other would be polled for a result that can never be stored.
+    Result<bool> own = p_.mybusinessentity_usecase->IsOwnEnterpriseWithTx(a.EnterpriseGUID, tx);
+    if (!own.ok()) return own.error();
+    if (!*own) return Error::Wrap("enterprise " + a.EnterpriseGUID + " is not an own enterprise", ErrNotOwnEnterprise());
     // Tested where it is taken, so two callers at the same moment cannot
     // both pass the test: the store runs one write transaction at a time.
     if (p_.mybusinessentity_usecase->IsEnterpriseLockedWithTx(a.EnterpriseGUID, lock, tx)) {
-      const std::string refused = "enterprise LOCKED for " + a.Type;
-      log::Trace(refused);
-      return Error::New(refused);
+      log::Trace("enterprise LOCKED for ", a.Type);
+      return Error::Wrap("enterprise LOCKED for " + a.Type + ": enterprise " + a.EnterpriseGUID + " holds its lock \"" +
+                             std::string(lock) + "\" while a list of this kind runs, and after one ended " +
+                             std::string(kUnprocessable) + " until an operator releases it: GET " +
+                             myBusinessEntity::UnlockPath(a.EnterpriseGUID, lock),
+                         ErrListLocked());
     }
     if (Error err = p_.applications->StoreWithTx(a, tx)) return err;
     return p_.mybusinessentity_usecase->LockEnterpriseWithTx(a.EnterpriseGUID, lock, tx);
@@ -63,6 +71,17 @@ Error applicationUsecase::New(const std::string& data, std::string_view kind, co
 
 const Error& ErrNotIncoming() {
   static const Error e = Error::New("New: the document is no longer INCOMING");
+  return e;
+}
+
+// Without a text of their own: the refusal that wraps one says it all.
+const Error& ErrListLocked() {
+  static const Error e = Error::New("");
+  return e;
+}
+
+const Error& ErrNotOwnEnterprise() {
+  static const Error e = Error::New("");
   return e;
 }
 

@@ -65,4 +65,16 @@ std::string WithApiKey(std::string_view text, std::string_view api_key) {
   }
 }
 
+std::string WithoutApiKey(std::string text, std::string_view api_key) {
+  if (api_key.empty()) return text;
+  const std::string sent = nxml::Escaped(api_key);
+  // The longest form first: a shorter one may lie inside it.
+  for (const std::string& key : {nxml::Escaped(sent), sent, std::string(api_key)}) {
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + models::kApiKeyMask.size())) {
+      text.replace(at, key.size(), models::kApiKeyMask);
+    }
+  }
+  return text;
+}
+
 }  // namespace vesk::application

@@ -23,4 +23,10 @@ std::string ResultRequestEnvelope(std::string_view api_key, std::string_view iss
 // `text` with every occurrence of the mask replaced by the escaped key.
 std::string WithApiKey(std::string_view text, std::string_view api_key);
 
+// `text` with the mask in place of every occurrence of the key as it may
+// come back from the remote service: as configured, as sent (escaped), and
+// as a refusal quoting the request writes it (escaped once more). Every
+// answer is masked so before it is stored.
+std::string WithoutApiKey(std::string text, std::string_view api_key);
+
 }  // namespace vesk::application

@@ -3,6 +3,7 @@
 // the enterprise lock each list kind holds.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "myBusinessEntity/usecase/locks.h"
@@ -25,8 +26,17 @@ inline constexpr std::string_view kAccepted = "ACCEPTED";            // submitte
 inline constexpr std::string_view kInProcess = "IN_PROCESS";         // polled, not ready yet
 inline constexpr std::string_view kCompleted = "COMPLETED";          // end state
 inline constexpr std::string_view kRejected = "REJECTED";            // end state
-inline constexpr std::string_view kWrongCount = "WRONG COUNT";       // end state: a list page lied about its size
-inline constexpr std::string_view kUnprocessable = "UNPROCESSABLE";  // end state: the submission was refused
+// End state: a list page lied about its size, or came from elsewhere than
+// asked or brought nothing before the total, so the list cannot go on.
+inline constexpr std::string_view kWrongCount = "WRONG COUNT";
+// End state: the answer to the submission refused it or could not be read,
+// or the result could not be read kUnreadablePolls times in a row.
+inline constexpr std::string_view kUnprocessable = "UNPROCESSABLE";
+
+// Unreadable results in a row that end an application. Between readable
+// ones, Application.Count holds how many the current row has (the pipeline
+// has no other use for Count); a readable result sets it back to 0.
+inline constexpr int32_t kUnreadablePolls = 3;
 
 // A document's local status when it is stored from an incoming list: the
 // only one from which it can be accepted. Its later statuses are kInProcess

@@ -4,6 +4,7 @@
 
 #include "application/usecase/application_usecase.h"
 #include "application/usecase/envelopes.h"
+#include "application/usecase/fault.h"
 #include "application/usecase/kinds.h"
 #include "config/params.h"
 #include "log/log.h"
@@ -44,38 +45,40 @@ void applicationUsecase::DoOutgoingApplicationRequest(models::Application a) {
     log::Error("Outgoing Application request error (network): ", answer.error().Text());
     return;
   }
-  a.ResponseRawXML = std::move(answer->body);
-
-  if (answer->status == 200) {
-    Result<models::Envelope> e = UnmarshallApplicationResponse(a.ResponseRawXML);
-    if (!e.ok()) {
-      log::Error("Outgiong application response unmarshall error", e.error().Text());
-      return;
-    }
-    a.ApplicationID = e->ApplicationID;
-    a.Status = e->Status;
-    a.RcvDate = e->RcvDate;
-    a.GetResultRequestRawXML = ResultRequestEnvelope(a.ApiKey, a.IssuerId, a.ApplicationID);
-    if (Error err = p_.applications->Store(a)) {
-      log::Error("Outgoing Application: cannot store the accepted application ", a.Id, ": ", err.Text());
-    }
-    return;
+  // From here on the service has answered, and whatever the answer the
+  // application is not sent again: a second submission would be a second
+  // application on the remote side.
+  a.ResponseRawXML = WithoutApiKey(std::move(answer->body), api_key_());
+  if (answer->status != 200) {
+    log::Error("Outgoing Application request error, STATUS:", answer->status);
+    return Refused(a, "");
   }
+  Result<models::Envelope> e = UnmarshallApplicationResponse(a.ResponseRawXML);
+  if (!e.ok()) {
+    log::Error("Outgiong application response unmarshall error", e.error().Text());
+    return Refused(a, e.error().Text());
+  }
+  if (e->Status.empty()) {
+    // A fault answered with 200, or an answer of another operation: no
+    // worker would ever take the application up again.
+    const std::string why = "the submission's answer carries no application status" + FaultText(a.ResponseRawXML);
+    log::Error("Outgoing Application ", a.Id, ": ", why);
+    return Refused(a, why);
+  }
+  a.ApplicationID = e->ApplicationID;
+  a.Status = e->Status;
+  a.RcvDate = e->RcvDate;
+  a.GetResultRequestRawXML = ResultRequestEnvelope(a.ApiKey, a.IssuerId, a.ApplicationID);
+  if (Error err = p_.applications->Store(a)) {
+    log::Error("Outgoing Application: cannot store the accepted application ", a.Id, ": ", err.Text());
+  }
+}
 
-  log::Error("Outgoing Application request error, STATUS:", answer->status);
-  a.Status = std::string(kUnprocessable);
-  // The refused acceptance's document shares the application's fate, in the
-  // same transaction.
-  Error err = persistence::Update(*p_.db, [&](store::Tx& tx) -> Error {
-    if (a.Type == kProcessIncoming) {
-      Result<models::VetDocument> d = p_.vetdocuments->GetByUUIDWithTx(a.EnterpriseGUID, a.ReferencedDocumentID, tx);
-      if (!d.ok()) return Error::Wrap("Outgoing Application: cannot save referenced document status: ", d.error());
-      d->LocalStatus = std::string(kUnprocessable);
-      if (Error e = p_.vetdocuments->StoreWithTx(*d, tx)) return e;
-    }
-    return p_.applications->StoreWithTx(a, tx);
-  });
-  if (err) log::Error(err.Text());
+void applicationUsecase::Refused(models::Application& a, std::string why) {
+  if (!why.empty()) a.ErrorValue = std::move(why);
+  if (Error err = End(a, kUnprocessable, /*release=*/false)) {
+    log::Error("Outgoing Application: ", err.Text());
+  }
 }
 
 }  // namespace vesk::application

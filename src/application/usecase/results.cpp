@@ -1,4 +1,6 @@
 // Completed results merged into the store, by kind of application.
+#include <charconv>
+#include <cstdint>
 #include <span>
 
 #include "application/usecase/application_usecase.h"
@@ -23,12 +25,57 @@ std::span<T> Items(std::optional<std::vector<T>>& items) {
   return items ? std::span<T>(*items) : std::span<T>();
 }
 
-// The request of the page after `page`: a fresh transaction id, the same
-// page size, the offset moved past this page.
-std::string NextPageData(const std::string& data, const models::TotalCountOffset& page) {
-  std::string next = replaceBetween(data, NewUUID(), kTransactionIdStart, kTransactionIdEnd);
-  next = replaceBetween(next, std::to_string(page.Count), kCountStart, kCountEnd);
-  return replaceBetween(next, std::to_string(page.Count + page.Offset), kOffsetStart, kOffsetEnd);
+// The offset a list request asks for; -1 when it names none readable.
+int64_t OffsetAsked(std::string_view data) {
+  const size_t open = data.find(kOffsetStart);
+  if (open == std::string_view::npos) return -1;
+  const size_t from = open + kOffsetStart.size();
+  const size_t close = data.find(kOffsetEnd, from);
+  if (close == std::string_view::npos) return -1;
+  int64_t offset = -1;
+  const std::from_chars_result r = std::from_chars(data.data() + from, data.data() + close, offset);
+  return r.ec == std::errc() && r.ptr == data.data() + close && offset >= 0 ? offset : -1;
+}
+
+// Where a list page stands in its chain. The service's numbers are added in
+// 64 bits: a count and an offset near the top of their 32 bits must not
+// overflow.
+struct Step {
+  int64_t asked = -1;  // the offset the page's request asked for; -1: none
+  int64_t next = 0;    // the offset after the page
+  bool last = false;   // the page reaches the list's total
+};
+
+Step StepOf(std::string_view data, const models::TotalCountOffset& page) {
+  Step s;
+  s.asked = OffsetAsked(data);
+  s.next = int64_t{page.Count} + int64_t{page.Offset};
+  s.last = s.next >= int64_t{page.Total};
+  return s;
+}
+
+// Why the list cannot go on from this page; "" when it can. Every page must
+// move the list forward: it is the page asked for, and it brings records
+// unless it is the last. Otherwise the same page would be asked for again
+// and again, holding the lock for ever.
+std::string Stuck(const Step& s, const models::TotalCountOffset& page) {
+  if (s.asked < 0) return "the page's request names no offset";
+  if (int64_t{page.Offset} != s.asked) {
+    return "the page asked for at offset " + std::to_string(s.asked) + " came at offset " +
+           std::to_string(page.Offset);
+  }
+  if (!s.last && page.Count <= 0) {
+    return "an empty page at offset " + std::to_string(page.Offset) + " of " + std::to_string(page.Total);
+  }
+  return "";
+}
+
+// The request of the page at `next`: a fresh transaction id, the same page
+// size, the offset moved past this page.
+std::string NextPageData(const std::string& data, const models::TotalCountOffset& page, int64_t next) {
+  std::string out = replaceBetween(data, NewUUID(), kTransactionIdStart, kTransactionIdEnd);
+  out = replaceBetween(out, std::to_string(page.Count), kCountStart, kCountEnd);
+  return replaceBetween(out, std::to_string(next), kOffsetStart, kOffsetEnd);
 }
 
 bool IsOwnEnterprise(const std::string& guid) {
@@ -63,29 +110,28 @@ Error applicationUsecase::ProcessIncomingDone(models::Application& a) {
   return err;
 }
 
-Error applicationUsecase::WrongCount(models::Application& a, std::string_view lock) {
-  a.Status = std::string(kWrongCount);
-  return StoreReleasing(a, lock);
+Error applicationUsecase::WrongCount(models::Application& a, const std::string& why) {
+  if (!why.empty()) {
+    a.ErrorValue = "list of enterprise " + a.EnterpriseGUID + " stopped: " + why;
+    log::Error(a.ErrorValue);
+  }
+  return End(a, kWrongCount, /*release=*/true);
 }
 
-Error applicationUsecase::FinishPage(models::Application& a, const models::TotalCountOffset& page,
-                                     std::string_view lock, store::Tx& tx, bool& queued) {
+Error applicationUsecase::FinishPage(models::Application& a, const models::TotalCountOffset& page, int64_t next,
+                                     bool last, std::string_view lock, store::Tx& tx, bool& queued) {
   if (Error e = EndWithTx(a, tx)) return e;
   if (Error e = p_.mybusinessentity_usecase->UnLockEnterpriseWithTx(a.EnterpriseGUID, lock, tx)) return e;
   queued = false;
-  if (page.Count + page.Offset >= page.Total) return Error();
-  if (page.Count <= 0) {
-    // A page that brings nothing would be asked for again and again.
-    log::Error("list of ", a.EnterpriseGUID, " ends early: an empty page at offset ", page.Offset, " of ", page.Total);
-    return Error();
-  }
+  if (last) return Error();
   // The next page is queued in the page's own transaction: a stop between
   // the two can neither lose the rest of the list nor leave it unlocked.
-  models::Application next = Build(NextPageData(a.DataRawXML, page), a.Type, a.ReferencedDocumentID, a.EnterpriseGUID);
-  if (Error e = NewWithTx(next, nullptr, tx)) {
+  models::Application following =
+      Build(NextPageData(a.DataRawXML, page, next), a.Type, a.ReferencedDocumentID, a.EnterpriseGUID);
+  if (Error e = NewWithTx(following, nullptr, tx)) {
     // The list ends here, its lock released; nothing of the attempt stays.
     log::Error(e.Text());
-    return p_.applications->DeleteWithTx(next.Id, tx);
+    return p_.applications->DeleteWithTx(following.Id, tx);
   }
   queued = true;
   return Error();
@@ -93,7 +139,9 @@ Error applicationUsecase::FinishPage(models::Application& a, const models::Total
 
 Error applicationUsecase::VetDocumentPage(models::Application& a, models::VetDocumentList& list) {
   const std::string_view lock = myBusinessEntity::kGetVetDocumentLock;
-  if (static_cast<size_t>(list.Count) != Size(list.VetDocuments) || list.Count < 0) return WrongCount(a, lock);
+  if (static_cast<size_t>(list.Count) != Size(list.VetDocuments) || list.Count < 0) return WrongCount(a);
+  const Step step = StepOf(a.DataRawXML, list);
+  if (const std::string why = Stuck(step, list); !why.empty()) return WrongCount(a, why);
   log::Info("ВСД получены и обработаны. Total Count Offset: ", list.Total, list.Count, list.Offset);
   bool queued = false;
   Error err = persistence::Update(*p_.db, [&](store::Tx& tx) -> Error {
@@ -109,7 +157,7 @@ Error applicationUsecase::VetDocumentPage(models::Application& a, models::VetDoc
       d.LocalStatus = std::string(kIncoming);
       if (Error e = p_.vetdocuments->StoreWithTx(d, tx)) log::Error("vetDocument not stored: ", e.Text());
     }
-    return FinishPage(a, list, lock, tx, queued);
+    return FinishPage(a, list, step.next, step.last, lock, tx, queued);
   });
   if (!err && queued) log::Info("New application created on TOTAL COUNT OFFSET");
   return err;
@@ -117,17 +165,33 @@ Error applicationUsecase::VetDocumentPage(models::Application& a, models::VetDoc
 
 Error applicationUsecase::StockEntryPage(models::Application& a, models::StockEntryList& list) {
   const std::string_view lock = myBusinessEntity::kGetStockEntryLock;
-  if (static_cast<size_t>(list.Count) != Size(list.StockEntries) || list.Count < 0) return WrongCount(a, lock);
+  if (static_cast<size_t>(list.Count) != Size(list.StockEntries) || list.Count < 0) return WrongCount(a);
+  const Step step = StepOf(a.DataRawXML, list);
+  if (const std::string why = Stuck(step, list); !why.empty()) return WrongCount(a, why);
+  const std::string& enterprise = a.EnterpriseGUID;
   bool queued = false;
+  size_t removed = 0;
   Error err = persistence::Update(*p_.db, [&](store::Tx& tx) -> Error {
-    for (models::StockEntry& e : Items(list.StockEntries)) {
-      e.EnterpriseGUID = a.EnterpriseGUID;
-      if (Error stored = p_.stockentries->StoreWithTx(e, tx)) return stored;
+    // The chain's listing (see StockEntryRepository) begins with its first page.
+    if (step.asked == 0) {
+      if (Error e = p_.stockentries->BeginListingWithTx(enterprise, tx)) return e;
     }
-    return FinishPage(a, list, lock, tx, queued);
+    for (models::StockEntry& e : Items(list.StockEntries)) {
+      e.EnterpriseGUID = enterprise;
+      if (Error stored = p_.stockentries->StoreWithTx(e, tx)) return stored;
+      if (Error noted = p_.stockentries->NoteListedWithTx(enterprise, e.GUID, tx)) return noted;
+    }
+    if (Error e = FinishPage(a, list, step.next, step.last, lock, tx, queued)) return e;
+    if (queued) return Error();
+    if (!step.last) return p_.stockentries->DropListingWithTx(enterprise, tx);
+    // The whole chain is merged: what it did not list is gone from the stock.
+    Result<size_t> gone = p_.stockentries->RemoveUnlistedWithTx(enterprise, tx);
+    removed = *gone;
+    return gone.error();
   });
   if (err) return err;
   log::Info("Stock entries saved to db total, count, offset:", list.Total, list.Count, list.Offset);
+  if (removed > 0) log::Info("Stock entries no longer listed removed: ", removed, " of enterprise ", enterprise);
   if (queued) log::Info("New application created on TOTAL COUNT OFFSET");
   return Error();
 }

@@ -109,6 +109,12 @@ Result<models::MyBusinessEntity> MyBusinessEntityUsecase::FetchEnterprises(const
   return be;
 }
 
+Result<bool> MyBusinessEntityUsecase::IsOwnEnterpriseWithTx(const std::string& entguid, store::Tx& tx) {
+  Result<models::MyBusinessEntity> be = repo_->FetchByGUIDWithTx(config::Settings().IssuerID, tx);
+  if (!be.ok()) return Error::Wrap("the own business entity cannot be read: \n\t", be.error());
+  return Entry(*be, entguid) != nullptr;
+}
+
 bool MyBusinessEntityUsecase::IsEnterpriseLockedWithTx(const std::string& entguid, std::string_view type,
                                                        store::Tx& tx) {
   Result<models::MyBusinessEntity> be = repo_->FetchByGUIDWithTx(config::Settings().IssuerID, tx);

@@ -47,6 +47,9 @@ class MyBusinessEntityUsecase {
   // enterprise filled in (they are not stored).
   Result<models::MyBusinessEntity> FetchEnterprises(const std::string& guid);
 
+  // Whether `entguid` is an enterprise of the stored own business entity,
+  // read in `tx`; an error when that record cannot be read.
+  Result<bool> IsOwnEnterpriseWithTx(const std::string& entguid, store::Tx& tx);
   // Whether the lock `type` of enterprise `entguid` is held, read in `tx`
   // (a read or write transaction of "vesk.db"). An enterprise that is not an
   // own one holds no lock; a type that names no lock, or an own business

@@ -6,6 +6,14 @@ namespace {
 const std::string& Key(const models::StockEntry& e) { return e.GUID; }
 const std::string& Owner(const models::StockEntry& e) { return e.EnterpriseGUID; }
 
+constexpr std::string_view kListingSuffix = "-stocklisting";
+
+std::string ListingBucket(std::string_view entguid) { return std::string(entguid) + std::string(kListingSuffix); }
+
+Error ListingError(std::string_view what, const store::Status& s) {
+  return persistence::Plain(what, persistence::StatusError(s));
+}
+
 }  // namespace
 
 StockEntryRepository::StockEntryRepository(store::DB& db)
@@ -62,6 +70,45 @@ Error StockEntryRepository::DeleteByGUIDWithTx(const std::string& entguid, const
 
 int32_t StockEntryRepository::GetNumberOfStockEntries(const std::string& entguid) {
   return records_.Count(entguid);
+}
+
+Error StockEntryRepository::BeginListingWithTx(const std::string& entguid, store::Tx& tx) {
+  // Only an own enterprise, whose stock bucket exists, has a listing.
+  if (Result<store::Bucket*> b = persistence::EnterpriseBucket(tx, entguid, persistence::kStockEntriesSuffix); !b.ok()) {
+    return b.error();
+  }
+  if (Error err = DropListingWithTx(entguid, tx)) return err;
+  return ListingError("could not create stock listing bucket: ", tx.CreateBucket(ListingBucket(entguid)));
+}
+
+Error StockEntryRepository::NoteListedWithTx(const std::string& entguid, const std::string& guid, store::Tx& tx) {
+  store::Bucket* listing = tx.GetBucket(ListingBucket(entguid));
+  if (listing == nullptr) return Error();
+  return ListingError("could not note a listed stock entry: ", listing->Put(guid, ""));
+}
+
+Result<size_t> StockEntryRepository::RemoveUnlistedWithTx(const std::string& entguid, store::Tx& tx) {
+  store::Bucket* listing = tx.GetBucket(ListingBucket(entguid));
+  if (listing == nullptr) return size_t{0};
+  Result<store::Bucket*> stock = persistence::EnterpriseBucket(tx, entguid, persistence::kStockEntriesSuffix);
+  if (!stock.ok()) return stock.error();
+  // Gathered first: the bucket is not changed under its own cursor.
+  std::vector<std::string> unlisted;
+  store::Cursor c = (*stock)->NewCursor();
+  for (c.First(); c.Valid(); c.Next()) {
+    if (!c.IsBucket() && !listing->Get(c.key())) unlisted.emplace_back(c.key());
+  }
+  for (const std::string& guid : unlisted) {
+    if (Error err = records_.Remove(tx, entguid, guid)) return err;
+  }
+  if (Error err = DropListingWithTx(entguid, tx)) return err;
+  return unlisted.size();
+}
+
+Error StockEntryRepository::DropListingWithTx(const std::string& entguid, store::Tx& tx) {
+  const std::string name = ListingBucket(entguid);
+  if (tx.GetBucket(name) == nullptr) return Error();
+  return ListingError("could not drop stock listing bucket: ", tx.DeleteBucket(name));
 }
 
 }  // namespace vesk::stockEntry

@@ -3,6 +3,7 @@
 #include "config/params.h"
 #include "json/types.h"
 #include "log/log.h"
+#include "myBusinessEntity/usecase/locks.h"
 #include "rest/respond.h"
 #include "rest/route.h"
 
@@ -34,7 +35,7 @@ void NewMyBusinessEntityHandler(http::Server& server, std::shared_ptr<MyBusiness
   auto h = std::make_shared<const H>(H{std::move(usecase)});
   rest::Route(server, "GET", "/myBusinessEntity/enterprises", h, &H::FetchEnterprises);
   rest::Route(server, "GET", "/myBusinessEntity/getActivityLocationList", h, &H::GetActivityLocationList);
-  rest::Route(server, "GET", "/myBusinessEntity/:entguid/unlock/:type", h, &H::UnlockEnterprise);
+  rest::Route(server, "GET", std::string(kUnlockRoute), h, &H::UnlockEnterprise);
 }
 
 }  // namespace vesk::myBusinessEntity

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "application/delivery/http/queued.h"
 #include "config/params.h"
 #include "json/decode.h"
 #include "log/escape.h"
@@ -16,9 +17,8 @@ namespace vesk::stockEntry {
 void StockEntryHandler::GetStockEntryListOperation(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
   std::fprintf(stderr, "enterprise uuid:  %s\n", log::Escaped(entguid).c_str());
-  // A lock refusal or a failure shows in the log and the application queue.
-  (void)StockEntryUsecase->GetStockEntryListOperation(config::Settings().UserLogin, entguid);
-  rest::JSON(req, res, 200, std::string());
+  application::AnswerQueued(req, res,
+                            StockEntryUsecase->GetStockEntryListOperation(config::Settings().UserLogin, entguid));
 }
 
 void StockEntryHandler::GetByGUID(http::Request& req, http::Response& res) const {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "application/delivery/http/queued.h"
 #include "config/params.h"
 #include "log/escape.h"
 #include "nxml/errors.h"
@@ -35,9 +36,7 @@ void VetDocumetntHandler::ProcessIncoming(http::Request& req, http::Response& re
 void VetDocumetntHandler::FetchAllIncomingFromVesk(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
   std::fprintf(stderr, "enterprise uuid:  %s\n", log::Escaped(entguid).c_str());
-  // A lock refusal or a failure shows in the log and the application queue.
-  (void)VDUsecase->FetchAllIncomingFromVesk(config::Settings().UserLogin, entguid);
-  rest::JSON(req, res, 200, std::string());
+  application::AnswerQueued(req, res, VDUsecase->FetchAllIncomingFromVesk(config::Settings().UserLogin, entguid));
 }
 
 void VetDocumetntHandler::GetByUUID(http::Request& req, http::Response& res) const {
