@@ -1,6 +1,6 @@
-// The six reference catalogs as the sandbox serves them: which record type
-// and which of the gateway's traits records belong to each. The service
-// paths, operations and element names are the gateway's, read from there.
+// The six reference catalogs as the sandbox serves them: the record type
+// that holds each one's generated entries. Their names on the wire are in
+// protocol.h.
 #pragma once
 
 #include <array>
@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "catalog/answers.h"
-#include "config/params.h"
 #include "models/catalog.h"
 
 namespace vesk::sandbox {
@@ -24,8 +22,7 @@ inline constexpr std::array<Catalog, kCatalogCount> kCatalogs = {
 constexpr std::size_t Slot(Catalog c) { return static_cast<std::size_t>(c); }
 
 struct CatalogInfo {
-  std::string_view key;         // "businessEntities": command line, control interface
-  const catalog::Names* names;  // the gateway's names of its service, operations and answers
+  std::string_view key;  // "businessEntities": command line, control interface
   uint64_t default_size;
 };
 
@@ -40,9 +37,6 @@ template <Catalog C>
 struct RecordOf;
 template <class T>
 struct CatalogOf;
-// The gateway's traits record of each record type.
-template <class T>
-struct TraitsOf;
 #define VESK_SANDBOX_CATALOG(C, T)                                   \
   template <>                                                        \
   struct RecordOf<Catalog::C> {                                      \
@@ -51,10 +45,6 @@ struct TraitsOf;
   template <>                                                        \
   struct CatalogOf<models::T> {                                      \
     static constexpr Catalog value = Catalog::C;                     \
-  };                                                                 \
-  template <>                                                        \
-  struct TraitsOf<models::T> {                                       \
-    using type = catalog::T##Catalog;                                \
   };
 VESK_SANDBOX_CATALOG(kBusinessEntities, BusinessEntity)
 VESK_SANDBOX_CATALOG(kEnterprises, Enterprise)
@@ -63,10 +53,6 @@ VESK_SANDBOX_CATALOG(kRegions, Region)
 VESK_SANDBOX_CATALOG(kUnits, Unit)
 VESK_SANDBOX_CATALOG(kPurposes, Purpose)
 #undef VESK_SANDBOX_CATALOG
-
-// A list page of records T, as the gateway reads it.
-template <class T>
-using PageOf = catalog::Page<typename TraitsOf<T>::type>;
 
 // Calls f(meta::Tag<T>{}) with T the record type of catalog c.
 template <class F>
@@ -81,19 +67,5 @@ decltype(auto) WithRecordType(Catalog c, F&& f) {
   }
   return f(meta::Tag<models::Purpose>{});
 }
-
-// The element of one record: the last step of the entries' XML name
-// ("location>enterprise,omitempty" gives "enterprise").
-template <class T>
-constexpr std::string_view RecordElement() {
-  std::string_view entries = TraitsOf<T>::type::names.entries;
-  entries = entries.substr(0, entries.find(','));
-  return entries.substr(entries.rfind('>') + 1);
-}
-
-// "getXResponse" for "getXRequest".
-std::string ResponseElement(std::string_view request);
-// The list element of full and changes answers: "businessEntityList".
-std::string_view ListElement(const catalog::Names& names);
 
 }  // namespace vesk::sandbox

@@ -1,0 +1,33 @@
+// xsd:dateTime values as the sandbox writes them: the service form by
+// default, or one of the other lexical forms the schema allows for the same
+// instant, as some peers write them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "models/veskTime.h"
+
+namespace vesk::sandbox {
+
+enum class TimeForm : uint8_t {
+  kService,      // 2024-06-01T10:00:00+03:00: the time's own offset, no fraction, zero offset as +00:00
+  kUtc,          // "Z":         2024-06-01T07:00:00Z
+  kFraction,     // "fraction":  2024-06-01T10:00:00.0000000+03:00, seven digits of fraction
+  kOffset,       // "offset":    2024-06-01T04:30:00-02:30, another zone
+  kUtcFraction,  // "zfraction": 2024-06-01T07:00:00.0Z, the fraction without trailing zeros, at least one digit
+};
+
+// "" is the service form; nullopt for a name of no form.
+std::optional<TimeForm> TimeFormByName(std::string_view name);
+
+// The zone of kOffset; a time already given in it is written at kOtherOffsetAlt.
+inline constexpr int32_t kOtherOffset = -(2 * 3600 + 30 * 60);
+inline constexpr int32_t kOtherOffsetAlt = 5 * 3600 + 45 * 60;
+
+void AppendTime(std::string& out, const models::VeskTime& t, TimeForm form = TimeForm::kService);
+std::string TimeText(const models::VeskTime& t, TimeForm form = TimeForm::kService);
+
+}  // namespace vesk::sandbox
