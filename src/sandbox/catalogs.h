@@ -37,14 +37,14 @@ template <Catalog C>
 struct RecordOf;
 template <class T>
 struct CatalogOf;
-#define VESK_SANDBOX_CATALOG(C, T)                                   \
-  template <>                                                        \
-  struct RecordOf<Catalog::C> {                                      \
-    using type = models::T;                                          \
-  };                                                                 \
-  template <>                                                        \
-  struct CatalogOf<models::T> {                                      \
-    static constexpr Catalog value = Catalog::C;                     \
+#define VESK_SANDBOX_CATALOG(C, T)               \
+  template <>                                    \
+  struct RecordOf<Catalog::C> {                  \
+    using type = models::T;                      \
+  };                                             \
+  template <>                                    \
+  struct CatalogOf<models::T> {                  \
+    static constexpr Catalog value = Catalog::C; \
   };
 VESK_SANDBOX_CATALOG(kBusinessEntities, BusinessEntity)
 VESK_SANDBOX_CATALOG(kEnterprises, Enterprise)

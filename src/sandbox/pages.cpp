@@ -6,9 +6,7 @@
 namespace vesk::sandbox {
 namespace {
 
-int64_t Signed(uint64_t n) {
-  return static_cast<int64_t>(std::min<uint64_t>(n, std::numeric_limits<int64_t>::max()));
-}
+int64_t Signed(uint64_t n) { return static_cast<int64_t>(std::min<uint64_t>(n, std::numeric_limits<int64_t>::max())); }
 
 }  // namespace
 

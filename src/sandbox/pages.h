@@ -37,8 +37,9 @@ PagePlan PlanPage(uint64_t total, uint64_t offset, uint64_t count, const Shaping
 // record n on the page, write(n).
 template <class Write>
 void WritePage(XmlOut& w, std::string_view name, const PagePlan& p, const Write& write) {
-  w.Open(name, {{"total", std::to_string(p.total)}, {"count", std::to_string(p.count)},
-                {"offset", std::to_string(p.offset)}});
+  w.Open(
+      name,
+      {{"total", std::to_string(p.total)}, {"count", std::to_string(p.count)}, {"offset", std::to_string(p.offset)}});
   for (uint64_t n = p.first; n < p.first + p.records; ++n) write(n);
   w.Close(name);
 }

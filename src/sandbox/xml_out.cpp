@@ -64,8 +64,7 @@ void XmlOut::Time(std::string_view name, const models::VeskTime& t) {
   Leaf(name, TimeText(t, times_), !(t.IsZero() && t.Offset() == 0));
 }
 
-XmlOut::Group::Group(XmlOut& w, std::string_view name)
-    : w_(w), name_(name), start_(w.out_.size()), values_(w.values_) {
+XmlOut::Group::Group(XmlOut& w, std::string_view name) : w_(w), name_(name), start_(w.out_.size()), values_(w.values_) {
   w_.Open(name_);
 }
 
