@@ -75,6 +75,11 @@ Result<Deployment> DeploymentFromEnv() {
   std::optional<std::uint64_t> page;
   if (Error e = ReadNumber("VESK_ENTERPRISE_SERVICE_COUNT", page, kLargestEnterprisePage)) return e;
   if (page) d.enterprise_service_count = static_cast<int>(*page);
+  std::optional<std::uint64_t> answer_bytes, timeout;
+  if (Error e = ReadLimit("VESK_MAX_REMOTE_ANSWER_BYTES", answer_bytes)) return e;
+  if (answer_bytes) d.max_remote_answer_bytes = *answer_bytes;
+  if (Error e = ReadNumber("VESK_REMOTE_CALL_TIMEOUT", timeout, kLongestRemoteCallTimeoutSeconds)) return e;
+  if (timeout) d.remote_call_timeout = std::chrono::seconds(*timeout);
   return d;
 }
 

@@ -12,7 +12,11 @@ namespace vesk::remote {
 Options Options::FromSettings() {
   const config::Params& s = config::Settings();
   const char* bundle = std::getenv("SSL_CERT_FILE");
-  return Options{{s.AuthLogin, s.AuthPassword}, bundle != nullptr ? bundle : "", Limits{}};
+  const config::Deployment& d = config::CurrentDeployment();
+  Limits limits;
+  limits.deadline = d.remote_call_timeout;
+  limits.max_answer_bytes = d.max_remote_answer_bytes;
+  return Options{{s.AuthLogin, s.AuthPassword}, bundle != nullptr ? bundle : "", limits};
 }
 
 struct Client::Handle {

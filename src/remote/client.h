@@ -11,26 +11,32 @@
 // server's certificate (never switched off) and take proxies from the
 // standard environment variables. Connection set-up is limited to 30 s, the
 // TLS handshake to 10 s; idle connections are closed after 90 s and probed
-// every 30 s. There is no overall time limit, but a call that receives no
-// byte for 300 s is a stall and fails: a peer that accepts a call and then
-// sends nothing must not hold a synchronisation or a worker for ever.
+// every 30 s. A peer must not hold a synchronisation or a worker for ever,
+// nor fill the memory: a call that receives no byte for 300 s is a stall
+// and fails, every call ends by its deadline (120 s unless the deployment
+// says otherwise) however slowly bytes keep coming, and an answer larger
+// than the deployment's cap (64 MiB by default) fails the call, an
+// announced one before its body is read.
 //
-// A call fails only when no HTTP answer arrives; any status is an Answer.
-// Nothing here logs; the credentials never leave the request.
+// A call fails only when no whole HTTP answer arrives within those bounds;
+// any status is an Answer. Nothing here logs; the credentials never leave
+// the request.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "config/deployment.h"
 
 namespace vesk::remote {
 
 struct Answer {
   int status = 0;
-  std::string status_line;  // "500 Internal Server Error"
+  std::string status_line;  // "500 Internal Server Error", the standard phrase when the peer sent none
   std::string body;
   bool fresh_connection = false;  // false when a kept-alive connection served the call
 };
@@ -40,11 +46,14 @@ struct Credentials {
   std::string password;
 };
 
-// The time limits of one call. Only tests make them shorter.
+// The bounds of one call. The deadline and the answer's size come from the
+// deployment (Options::FromSettings); only tests make the others shorter.
 struct Limits {
   std::chrono::milliseconds connect = std::chrono::seconds(30);    // name resolution and TCP
   std::chrono::milliseconds handshake = std::chrono::seconds(10);  // TLS, once connected
   std::chrono::milliseconds stall = std::chrono::seconds(300);     // no byte received
+  std::chrono::milliseconds deadline = config::kDefaultRemoteCallTimeout;  // the whole call
+  std::uint64_t max_answer_bytes = config::kDefaultMaxRemoteAnswerBytes;  // headers and body together
 };
 
 struct Options {
@@ -53,8 +62,9 @@ struct Options {
   std::string ca_file;
   Limits limits;
 
-  // The service's credentials from Settings and the CA bundle named by
-  // SSL_CERT_FILE, read at the moment of the call.
+  // The service's credentials from Settings, the CA bundle named by
+  // SSL_CERT_FILE, read at the moment of the call, and the deployment's
+  // deadline and answer cap.
   static Options FromSettings();
 };
 

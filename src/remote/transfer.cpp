@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "base/huge_pages.h"
+#include "remote/status_line.h"
 
 namespace vesk::remote::detail {
 namespace {
@@ -17,9 +20,15 @@ using Clock = std::chrono::steady_clock;
 constexpr long kKeepAliveSeconds = 30;   // probes of an idle connection
 constexpr long kMaxIdleSeconds = 90;     // a pooled connection idle longer is closed
 constexpr const char* kUserAgent = "vesk-gateway";
+constexpr std::chrono::seconds kDeadlineSlack{2};
 // Room made up front for an answer of announced length; a peer's
 // announcement is not taken beyond this.
 constexpr curl_off_t kMostReservedUpFront = curl_off_t{64} << 20;
+
+std::string TooLarge(const Limits& limits) {
+  return "the answer is larger than " + std::to_string(limits.max_answer_bytes) +
+         " bytes (VESK_MAX_REMOTE_ANSWER_BYTES)";
+}
 
 // What one call has seen so far, for the limits the xferinfo callback
 // enforces: curl's own connect time-out covers set-up and handshake together
@@ -35,9 +44,21 @@ struct Call {
   std::optional<Clock::time_point> tcp_connected;  // when the handshake began
   bool connected = false;                          // set up and TLS done; the request may go
   curl_off_t sent = 0;
-  const char* why = nullptr;  // the limit that ended the call
+  std::uint64_t received = 0;  // bytes of the answer so far, headers included
+  bool headers_ended = false;  // of the last answer begun: curl takes a close before then as its end
+  std::string why;             // the limit that ended the call
   Answer answer;
 };
+
+// Counts n more bytes of the answer; false, with the answer's memory freed,
+// once they pass the cap.
+bool Admit(Call& call, size_t n) {
+  call.received += n;
+  if (call.received <= call.limits.max_answer_bytes) return true;
+  call.why = TooLarge(call.limits);
+  std::string().swap(call.answer.body);
+  return false;
+}
 
 // Room for the announced length, made once: grown by doubling, a page of
 // several MiB is copied and faulted in again at every step.
@@ -47,23 +68,37 @@ void ReserveAnnounced(Call& call) {
   ReserveToFill(call.answer.body, static_cast<size_t>(std::min(length, kMostReservedUpFront)));
 }
 
+// Returning less than was given ends the transfer.
 size_t OnBody(char* data, size_t size, size_t n, void* p) {
   Call& call = *static_cast<Call*>(p);
   call.last_byte = Clock::now();
+  if (!Admit(call, size * n)) return 0;
   if (call.answer.body.empty()) ReserveAnnounced(call);
   call.answer.body.append(data, size * n);
   return size * n;
 }
 
-// Keeps the last status line: an interim "100 Continue" is followed by the real one.
+// Keeps the last status line: an interim "100 Continue" is followed by the
+// real one. At the end of the headers an announced length past the cap ends
+// the call before any of the body is read.
 size_t OnHeader(char* data, size_t size, size_t n, void* p) {
   Call& call = *static_cast<Call*>(p);
   call.last_byte = Clock::now();
-  std::string_view line(data, size * n);
+  if (!Admit(call, size * n)) return 0;
+  const std::string_view line(data, size * n);
   if (line.starts_with("HTTP/")) {
-    line.remove_prefix(std::min(line.find(' ') + 1, line.size()));
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    call.answer.status_line.assign(line);
+    call.answer.status_line = StatusLine(line);
+    call.headers_ended = false;
+  }
+  if (line == "\r\n" || line == "\n") {
+    call.headers_ended = true;
+    curl_off_t length = -1;
+    // Admit keeps received within the cap.
+    if (curl_easy_getinfo(call.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+        static_cast<std::uint64_t>(length) > call.limits.max_answer_bytes - call.received) {
+      call.why = TooLarge(call.limits);
+      return 0;
+    }
   }
   return size * n;
 }
@@ -92,21 +127,25 @@ bool TcpConnected(curl_socket_t socket) {
 int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
   Call& call = *static_cast<Call*>(p);
   const Clock::time_point now = Clock::now();
-  if (call.connected) {
+  if (now - call.start > call.limits.deadline) {
+    call.why = "the call took longer than its deadline of " +
+               std::to_string(std::chrono::ceil<std::chrono::seconds>(call.limits.deadline).count()) +
+               " s (VESK_REMOTE_CALL_TIMEOUT)";
+  } else if (call.connected) {
     if (ulnow != call.sent) {  // the request is still going out: not a stall
       call.sent = ulnow;
       call.last_byte = now;
     }
     if (now - call.last_byte > call.limits.stall) call.why = "no data received within the stall limit";
-    return call.why == nullptr ? 0 : 1;
+  } else {
+    if (!call.tcp_connected && TcpConnected(call.socket)) call.tcp_connected = now;
+    if (!call.tcp_connected) {
+      if (now - call.start > call.limits.connect) call.why = "connection set-up timeout";
+    } else if (now - *call.tcp_connected > call.limits.handshake) {
+      call.why = "TLS handshake timeout";
+    }
   }
-  if (!call.tcp_connected && TcpConnected(call.socket)) call.tcp_connected = now;
-  if (!call.tcp_connected) {
-    if (now - call.start > call.limits.connect) call.why = "connection set-up timeout";
-  } else if (now - *call.tcp_connected > call.limits.handshake) {
-    call.why = "TLS handshake timeout";
-  }
-  return call.why == nullptr ? 0 : 1;
+  return call.why.empty() ? 0 : 1;
 }
 
 struct SList {
@@ -168,10 +207,17 @@ Result<Answer> Perform(CURL* curl, CURLSH* share, Form form, const std::string& 
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &call);
   // Proxies: curl reads https_proxy, all_proxy and no_proxy by itself.
 
+  // The backstop of the deadline, should the progress callback come late:
+  // curl calls it at least once a second.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>((options.limits.deadline + kDeadlineSlack).count()));
+
   const CURLcode rc = curl_easy_perform(curl);
   if (rc != CURLE_OK) {
-    std::string why = call.why != nullptr ? call.why : error[0] != '\0' ? error : curl_easy_strerror(rc);
+    std::string why = !call.why.empty() ? call.why : error[0] != '\0' ? error : curl_easy_strerror(rc);
     return Error::New("Post \"" + url + "\": " + why);
+  }
+  if (!call.headers_ended) {
+    return Error::New("Post \"" + url + "\": the connection closed before the answer's headers ended");
   }
   long status = 0;
   long connects = 0;

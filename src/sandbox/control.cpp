@@ -3,12 +3,13 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
+#include <algorithm>
 
 #include "json/json.h"
 #include "sandbox/demo.h"
+#include "sandbox/edits.h"
 #include "sandbox/documents.h"
 #include "sandbox/generate.h"
-#include "sandbox/history.h"
 #include "sandbox/identity.h"
 
 namespace vesk::sandbox {
@@ -72,32 +73,106 @@ std::string SizesJson(const Dataset& d) {
   return out + "}";
 }
 
-// The edit's time: now, at the service's offset.
-models::VeskTime Now() {
-  const models::VeskTime now = models::VeskTime::Now();
-  return models::VeskTime::FromUnix(now.Unix(), now.Nanosecond(), kZoneOffset);
+// The record edit a body names: "catalog", "guid" and, unless it deletes,
+// "fields".
+Result<RecordEdit> ReadEdit(const bj::object& o, bool deletion) {
+  Result<std::optional<std::string>> key = StringField(o, "catalog");
+  Result<std::optional<std::string>> guid = StringField(o, "guid");
+  const std::optional<Catalog> c = key.ok() && *key ? CatalogByKey(**key) : std::nullopt;
+  if (!c) return Error::New("catalog is one of businessEntities, enterprises, countries, regions, units, purposes");
+  if (!guid.ok() || !*guid) return Error::New("guid is missing");
+  RecordEdit edit{*c, **guid, deletion, {}};
+  if (!deletion) {
+    const bj::value* fields = o.if_contains("fields");
+    if (fields == nullptr || !fields->is_object()) return Error::New("fields is missing or not an object");
+    edit.patch = bj::serialize(*fields);
+    if (Error err = CheckPatch(*c, edit.patch)) return err;
+  }
+  return edit;
 }
 
-// A patch that does not read into the record is refused before it is kept.
-Error CheckPatch(Catalog c, const std::string& patch) {
-  return WithRecordType(c, [&]<class T>(meta::Tag<T>) -> Error {
-    T probe;
-    return Error::Wrap("fields: ", json::Unmarshal(patch, probe));
-  });
+std::string VersionJson(const MadeVersion& v) {
+  std::string out = "{\"guid\":";
+  AppendString(out, v.guid);
+  out += ",\"uuid\":";
+  AppendString(out, v.uuid);
+  out += ",\"updateDate\":";
+  AppendString(out, v.update_date);
+  return out + "}";
 }
 
-// The new version's identity, as the change and deletion routes answer it.
-std::string VersionJson(const Dataset& d, Catalog c, uint64_t index) {
-  return WithRecordType(c, [&]<class T>(meta::Tag<T>) {
-    const T made = CurrentRecord<T>(d, index);
-    std::string out = "{\"guid\":";
-    AppendString(out, made.GUID);
-    out += ",\"uuid\":";
-    AppendString(out, made.UUID);
-    out += ",\"updateDate\":";
-    AppendString(out, made.UpdateDate.String());
-    return out + "}";
-  });
+// A rule as a body of POST /rules gives it; `d` the dataset in force, which
+// a change rule's record must be in.
+Result<Rule> ReadRule(const bj::object& o, const Dataset& d) {
+  Rule rule;
+  Result<std::optional<std::string>> action = StringField(o, "action");
+  if (!action.ok()) return action.error();
+  const std::optional<Action> kind = *action ? ActionByName(**action) : std::nullopt;
+  if (!kind) return Error::New("action is one of " + ActionNames());
+  rule.action = *kind;
+  for (auto [key, field] : {std::pair{"path", &rule.path}, std::pair{"operation", &rule.operation},
+                            std::pair{"body", &rule.body}, std::pair{"contentType", &rule.content_type},
+                            std::pair{"faultCode", &rule.fault_code}, std::pair{"faultString", &rule.fault_string},
+                            std::pair{"form", &rule.time_form}}) {
+    Result<std::optional<std::string>> v = StringField(o, key);
+    if (!v.ok()) return v.error();
+    if (*v) *field = **v;
+  }
+  constexpr int64_t kLongest = 24 * 3600;  // seconds: delays, trickles and stalls, in their units
+  constexpr int64_t kLargestAnnounced = int64_t{1} << 60;
+  struct Number {
+    const char* key;
+    int64_t low, high;
+    int64_t* into;
+  };
+  int64_t status = 0;
+  for (const Number& n : {Number{"status", 100, 599, &status}, Number{"ms", 0, kLongest * 1000, &rule.milliseconds},
+                          Number{"seconds", 0, kLongest, &rule.seconds},
+                          Number{"announced", 0, kLargestAnnounced, &rule.announced},
+                          Number{"skip", 0, INT32_MAX, &rule.skip}, Number{"times", 1, INT32_MAX, &rule.times}}) {
+    Result<std::optional<int64_t>> v = IntField(o, n.key, n.low, n.high);
+    if (!v.ok()) return v.error();
+    if (*v) *n.into = **v;
+  }
+  rule.status = static_cast<int>(status);
+  // Lying attributes may be anything a peer could write, overflowing ones included.
+  for (auto [key, field] : {std::pair{"total", &rule.total}, std::pair{"count", &rule.count},
+                            std::pair{"offset", &rule.offset}}) {
+    Result<std::optional<int64_t>> v = IntField(o, key, INT64_MIN, INT64_MAX);
+    if (!v.ok()) return v.error();
+    *field = *v;
+  }
+  Result<std::optional<int64_t>> records = IntField(o, "records", 0, INT32_MAX);
+  if (!records.ok()) return records.error();
+  rule.records = *records;
+
+  switch (rule.action) {
+    case Action::kStatus:
+      if (status == 0) return Error::New("a status rule needs a status");
+      break;
+    case Action::kCap:
+      if (!rule.records) return Error::New("a cap rule needs records");
+      break;
+    case Action::kTimeForm:
+      if (std::find(kTimeForms.begin(), kTimeForms.end(), rule.time_form) == kTimeForms.end()) {
+        std::string forms;
+        for (std::string_view f : kTimeForms) forms.append(forms.empty() ? "" : ", ").append(f);
+        return Error::New("form is one of " + forms);
+      }
+      break;
+    case Action::kChange: {
+      Result<RecordEdit> edit = ReadEdit(o, false);
+      if (!edit.ok()) return edit.error();
+      if (!FindRecord(d, edit->catalog, edit->guid)) {
+        return Error::New("no record " + edit->guid + " in " + std::string(Info(edit->catalog).key));
+      }
+      rule.edit = std::move(*edit);
+      break;
+    }
+    default:
+      break;
+  }
+  return rule;
 }
 
 }  // namespace
@@ -157,68 +232,20 @@ HttpReply Control::SetSizes(const HttpRequest& request) {
 HttpReply Control::AddRule(const HttpRequest& request) {
   Result<bj::object> parsed = ParseObject(request.body);
   if (!parsed.ok()) return Refused(400, parsed.error().Text());
-  const bj::object& o = *parsed;
-  Rule rule;
-  Result<std::optional<std::string>> action = StringField(o, "action");
-  if (!action.ok()) return Refused(400, action.error().Text());
-  const std::optional<Action> kind = *action ? ActionByName(**action) : std::nullopt;
-  if (!kind) return Refused(400, "action is one of fault, status, html, delay, stall");
-  rule.action = *kind;
-  for (auto [key, field] : {std::pair{"path", &rule.path}, std::pair{"operation", &rule.operation},
-                            std::pair{"body", &rule.body}, std::pair{"contentType", &rule.content_type},
-                            std::pair{"faultCode", &rule.fault_code}, std::pair{"faultString", &rule.fault_string}}) {
-    Result<std::optional<std::string>> v = StringField(o, key);
-    if (!v.ok()) return Refused(400, v.error().Text());
-    if (*v) *field = **v;
-  }
-  constexpr int64_t kLongest = 24 * 3600;  // seconds: delays and stalls, in their units
-  struct Number {
-    const char* key;
-    int64_t low, high;
-    int64_t* into;
-  };
-  int64_t status = 0;
-  for (const Number& n : {Number{"status", 100, 599, &status}, Number{"ms", 0, kLongest * 1000, &rule.milliseconds},
-                          Number{"seconds", 0, kLongest, &rule.seconds}, Number{"times", 1, INT32_MAX, &rule.times}}) {
-    Result<std::optional<int64_t>> v = IntField(o, n.key, n.low, n.high);
-    if (!v.ok()) return Refused(400, v.error().Text());
-    if (*v) *n.into = **v;
-  }
-  if (rule.action == Action::kStatus && status == 0) return Refused(400, "a status rule needs a status");
-  rule.status = static_cast<int>(status);
-  state_.rules().Add(std::move(rule));
+  Result<Rule> rule = ReadRule(*parsed, *state_.data());
+  if (!rule.ok()) return Refused(400, rule.error().Text());
+  state_.rules().Add(std::move(*rule));
   return Json(200, "{}");
 }
 
 HttpReply Control::AddEdit(const HttpRequest& request, bool deletion) {
   Result<bj::object> parsed = ParseObject(request.body);
   if (!parsed.ok()) return Refused(400, parsed.error().Text());
-  const bj::object& o = *parsed;
-  Result<std::optional<std::string>> key = StringField(o, "catalog");
-  Result<std::optional<std::string>> guid = StringField(o, "guid");
-  const std::optional<Catalog> c = key.ok() && *key ? CatalogByKey(**key) : std::nullopt;
-  if (!c) return Refused(400, "catalog is one of businessEntities, enterprises, countries, regions, units, purposes");
-  if (!guid.ok() || !*guid) return Refused(400, "guid is missing");
-  Edit edit{Now(), deletion, {}};
-  if (!deletion) {
-    const bj::value* fields = o.if_contains("fields");
-    if (fields == nullptr || !fields->is_object()) return Refused(400, "fields is missing or not an object");
-    edit.patch = bj::serialize(*fields);
-    if (Error err = CheckPatch(*c, edit.patch)) return Refused(400, err.Text());
-  }
-  std::string reply;
-  Error err = state_.Change([&](Dataset& d) -> Error {
-    const std::optional<uint64_t> index = FindRecord(d, *c, **guid);
-    if (!index) return Error::New("no record " + **guid + " in " + std::string(Info(*c).key));
-    CatalogState& s = d.of(*c);
-    std::vector<Edit>& edits = s.edits[*index];
-    edits.push_back(std::move(edit));
-    s.order.push_back(EditRef{*index, static_cast<uint32_t>(edits.size() - 1)});
-    reply = VersionJson(d, *c, *index);
-    return Error();
-  });
-  if (err) return Refused(404, err.Text());
-  return Json(200, reply);
+  Result<RecordEdit> edit = ReadEdit(*parsed, deletion);
+  if (!edit.ok()) return Refused(400, edit.error().Text());
+  Result<MadeVersion> made = MakeEdit(state_, *edit);
+  if (!made.ok()) return Refused(404, made.error().Text());
+  return Json(200, VersionJson(*made));
 }
 
 HttpReply Control::ApplicationSettings(const HttpRequest& request) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,16 @@ struct HttpReply {
   // Instead of replying: wait this long, or until the client closes, then
   // close the connection unanswered.
   std::optional<std::chrono::seconds> stall;
+  // Instead of replying: the status line and headers of a 200 answer, then
+  // a body that never ends, until the client closes. It carries this
+  // Content-Length when above 0 (and waits once that much is sent), else it
+  // is chunked.
+  std::optional<uint64_t> endless;
+  // The reply is sent one byte at a time, this long apart (0: at once).
+  std::chrono::milliseconds trickle{0};
+  // Instead of replying: the status line of a 200 answer, then the
+  // connection is closed.
+  bool cut = false;
 };
 
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;

@@ -10,10 +10,6 @@ int64_t Signed(uint64_t n) { return static_cast<int64_t>(std::min<uint64_t>(n, s
 
 }  // namespace
 
-bool Bends(const Shaping& s) {
-  return s.cap || s.total || s.count || s.offset || s.records || TimesOf(s) != TimeForm::kService;
-}
-
 TimeForm TimesOf(const Shaping& s) { return TimeFormByName(s.time_form).value_or(TimeForm::kService); }
 
 PagePlan PlanPage(uint64_t total, uint64_t offset, uint64_t count, const Shaping& s, int64_t extra_count) {

@@ -21,8 +21,6 @@ struct PagePlan {
   int64_t offset = 0;
 };
 
-// Whether the shaping changes anything of an answer.
-bool Bends(const Shaping& s);
 // The form of the answer's time values; a name of no form is the service form.
 TimeForm TimesOf(const Shaping& s);
 

@@ -55,7 +55,7 @@ SoapReply ListPage(const Call& call, std::string_view request, std::string_view 
     return Page<T>(shaping, response, wire::WireOf(c).list, count, offset, total,
                    [&](uint64_t n) { return record(*data, n); });
   };
-  if (Bends(call.shaping)) return make(call.shaping, o.offset);
+  if (Bends(call.shaping) || TimesOf(call.shaping) != TimeForm::kService) return make(call.shaping, o.offset);
   static const Shaping kStraight;
   PageKey key{call.data, std::string(request), std::string(params), o.count, o.offset};
   SoapReply answer = call.ahead.Take(key, [&] { return make(kStraight, o.offset); });

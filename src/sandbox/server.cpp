@@ -11,10 +11,14 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <cstdio>
 #include <list>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <vector>
 #include <thread>
 
@@ -30,6 +34,7 @@ using boost::system::error_code;
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::uint64_t kMaxBodyBytes = 64ull * 1024 * 1024;
 constexpr std::chrono::hours kLongestStall{1};
+constexpr std::size_t kEndlessBlockBytes = 16 * 1024;
 
 }  // namespace
 
@@ -58,6 +63,10 @@ struct Server::Impl {
   void JoinEnded();
   template <class Stream>
   void Exchange(Stream& stream, int fd, const HttpHandler& handler);
+  template <class Stream>
+  void Endless(Stream& stream, int fd, bhttp::response<bhttp::string_body>& res, uint64_t announced);
+  template <class Stream>
+  bool Trickle(Stream& stream, bhttp::response<bhttp::string_body>& res, std::chrono::milliseconds gap);
   bool Pause(std::chrono::milliseconds d);
   void Stall(int fd, std::chrono::seconds limit);
   void Stop();
@@ -138,16 +147,88 @@ void Server::Impl::Exchange(Stream& stream, int fd, const HttpHandler& handler) 
     for (const auto& f : msg) request.headers.emplace_back(f.name_string(), f.value());
     HttpReply reply = handler(request);
     if (reply.stall) return Stall(fd, *reply.stall);
+    if (reply.cut) {
+      static constexpr std::string_view kStatusLine = "HTTP/1.1 200 OK\r\n";
+      asio::write(stream, asio::buffer(kStatusLine.data(), kStatusLine.size()), ec);
+      return;
+    }
     if (reply.delay.count() > 0 && !Pause(reply.delay)) return;
     bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(reply.status), msg.version()};
     res.set(bhttp::field::server, "vesk-sandbox");
     for (auto& [name, value] : reply.headers) res.insert(name, value);
+    if (reply.endless) return Endless(stream, fd, res, *reply.endless);
     res.body() = std::move(reply.body);
     res.keep_alive(msg.keep_alive());
     res.prepare_payload();
-    bhttp::write(stream, res, ec);
-    if (ec || !res.keep_alive()) return;
+    if (reply.trickle.count() > 0) {
+      if (!Trickle(stream, res, reply.trickle)) return;
+    } else {
+      bhttp::write(stream, res, ec);
+      if (ec) return;
+    }
+    if (!res.keep_alive()) return;
   }
+}
+
+// The head of res, then filler from one fixed block for ever: the memory
+// held stays that block however long the client reads.
+template <class Stream>
+void Server::Impl::Endless(Stream& stream, int fd, bhttp::response<bhttp::string_body>& res, uint64_t announced) {
+  if (announced > 0) {
+    res.content_length(announced);
+  } else {
+    res.chunked(true);
+  }
+  bhttp::response_serializer<bhttp::string_body> head(res);
+  error_code ec;
+  bhttp::write_header(stream, head, ec);
+  if (ec) return;
+  static const std::string kBlock = [] {
+    std::string b;
+    while (b.size() < kEndlessBlockBytes) b += "<filler>endless</filler>\n";
+    return b;
+  }();
+  // A chunk is its size in hex, the block, and a line break.
+  std::string chunk_head;
+  if (announced == 0) {
+    char hex[32];
+    chunk_head.assign(hex, static_cast<std::size_t>(std::snprintf(hex, sizeof hex, "%zx\r\n", kBlock.size())));
+  }
+  static constexpr std::string_view kChunkEnd = "\r\n";
+  uint64_t sent = 0;
+  while (announced == 0 || sent < announced) {
+    {
+      std::lock_guard lock(mu);
+      if (stopping) return;
+    }
+    if (announced == 0) {
+      const std::array<asio::const_buffer, 3> chunk = {asio::buffer(chunk_head), asio::buffer(kBlock),
+                                                       asio::buffer(kChunkEnd.data(), kChunkEnd.size())};
+      asio::write(stream, chunk, ec);
+    } else {
+      const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(kBlock.size(), announced - sent));
+      asio::write(stream, asio::buffer(kBlock.data(), n), ec);
+      sent += n;
+    }
+    if (ec) return;
+  }
+  Stall(fd, std::chrono::seconds(0));  // all announced bytes sent: hold the connection until the client closes
+}
+
+// Sends res one byte at a time, `gap` apart; false when the client went
+// away or the server stops meanwhile.
+template <class Stream>
+bool Server::Impl::Trickle(Stream& stream, bhttp::response<bhttp::string_body>& res, std::chrono::milliseconds gap) {
+  std::ostringstream text;
+  text << res;
+  const std::string all = std::move(text).str();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i > 0 && !Pause(gap)) return false;
+    error_code ec;
+    asio::write(stream, asio::buffer(all.data() + i, 1), ec);
+    if (ec) return false;
+  }
+  return true;
 }
 
 // False when the server stops meanwhile.

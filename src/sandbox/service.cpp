@@ -2,7 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <iostream>
+
 #include "sandbox/answers.h"
+#include "sandbox/edits.h"
 
 namespace vesk::sandbox {
 namespace {
@@ -51,33 +54,59 @@ HttpReply Service::Handle(const HttpRequest& request) {
   state_.journal().Add(request);
   const ParsedSoap soap = SoapRequest::Parse(request.body);
   const std::string_view operation = soap.ok() ? (*soap)->operation() : std::string_view{};
-  const std::optional<Rule> rule = state_.rules().Take(request.Path(), operation);
-  if (rule) {
-    switch (rule->action) {
-      case Action::kFault:
-        return Soap(FaultReply(rule->fault_code.empty() ? "Server" : rule->fault_code, rule->fault_string));
-      case Action::kStatus:
-        return Reply(rule->status, rule->content_type.empty() ? "text/plain; charset=utf-8" : rule->content_type,
-                     rule->body);
-      case Action::kHtml: {
-        const int status = rule->status != 0 ? rule->status : 503;
-        return Reply(status, "text/html", HtmlPage(status));
-      }
-      case Action::kStall: {
-        HttpReply r;
-        r.stall = std::chrono::seconds(rule->seconds);
-        return r;
-      }
-      case Action::kDelay:
-        break;
+  const Taken taken = state_.rules().Take(request.Path(), operation);
+  for (const RecordEdit& edit : taken.edits) {
+    // The rule was checked when added; the record may have gone since
+    // (a smaller size), which leaves nothing to change.
+    if (Result<MadeVersion> made = MakeEdit(state_, edit); !made.ok()) {
+      std::cerr << "vesk-sandbox: change rule: " << made.error().Text() << "\n";
     }
   }
-  HttpReply r = Answer(request, soap);
-  if (rule) r.delay = std::chrono::milliseconds(rule->milliseconds);  // only a delay gets here
-  return r;
+  if (!taken.transport) return Answer(request, soap, taken.shaping);
+  const Rule& rule = *taken.transport;
+  HttpReply r;
+  switch (rule.action) {
+    case Action::kFault: {
+      SoapReply fault = FaultReply(rule.fault_code.empty() ? "Server" : rule.fault_code, rule.fault_string);
+      if (rule.status != 0) fault.status = rule.status;
+      return Soap(std::move(fault));
+    }
+    case Action::kQuote: {
+      SoapReply fault = FaultReply("Client", request.body);
+      if (rule.status != 0) fault.status = rule.status;
+      return Soap(std::move(fault));
+    }
+    case Action::kStatus:
+      return Reply(rule.status, rule.content_type.empty() ? "text/plain; charset=utf-8" : rule.content_type,
+                   rule.body);
+    case Action::kHtml: {
+      const int status = rule.status != 0 ? rule.status : 503;
+      return Reply(status, "text/html", HtmlPage(status));
+    }
+    case Action::kStall:
+      r.stall = std::chrono::seconds(rule.seconds);
+      return r;
+    case Action::kEndless:
+      r.endless = static_cast<uint64_t>(rule.announced);
+      r.headers.emplace_back("Content-Type", kXmlContentType);
+      return r;
+    case Action::kCut:
+      r.cut = true;
+      return r;
+    case Action::kDelay:
+      r = Answer(request, soap, taken.shaping);
+      r.delay = std::chrono::milliseconds(rule.milliseconds);
+      return r;
+    case Action::kTrickle:
+      r = Answer(request, soap, taken.shaping);
+      r.trickle = std::chrono::milliseconds(rule.milliseconds);
+      return r;
+    default:  // shaping and change rules are never a transport rule
+      return Answer(request, soap, taken.shaping);
+  }
 }
 
-HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap) {
+HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap, const Shaping& shaping) {
   if (!Authorized(request.Header("Authorization"), authorization_)) {
     HttpReply r = Reply(401, "text/plain; charset=utf-8", "Unauthorized\n");
     r.headers.emplace_back("WWW-Authenticate", "Basic realm=\"Vesk sandbox\"");
@@ -93,8 +122,8 @@ HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap) {
   const SoapRequest& call = **soap;
   const Operation* op = operations_.Find(request.Path(), call.operation());
   if (op == nullptr) return Soap(FaultReply("Client", "Unknown operation " + std::string(call.operation())));
-  static const Shaping kStraight;
-  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk(), kStraight}));
+  // The operation writes its time values in the shaping's form itself.
+  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk(), shaping}));
 }
 
 }  // namespace vesk::sandbox

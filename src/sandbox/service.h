@@ -1,7 +1,8 @@
-// The HTTPS side: every request is journalled, then an injected rule that
-// matches it decides its fate; otherwise it needs the expected basic
-// credentials and is answered by the operation its path and operation
-// element name.
+// The HTTPS side: every request is journalled, then the injected rules that
+// match it make their record changes, and a matching transport rule decides
+// its fate; otherwise it needs the expected basic credentials and is
+// answered by the operation its path and operation element name, bent as
+// the matching shaping rules ask.
 #pragma once
 
 #include <string>
@@ -26,8 +27,8 @@ class Service {
 
  private:
   using ParsedSoap = Result<std::shared_ptr<const SoapRequest>>;
-  // The answer when no rule applies.
-  HttpReply Answer(const HttpRequest& request, const ParsedSoap& soap);
+  // The answer when no transport rule applies, bent as the shaping rules ask.
+  HttpReply Answer(const HttpRequest& request, const ParsedSoap& soap, const Shaping& shaping);
 
   State& state_;
   std::string authorization_;  // the Authorization header's expected value

@@ -1,21 +1,19 @@
 #include "sandbox/time_form.h"
 
-#include <array>
 #include <cstdlib>
-#include <utility>
+
+#include "sandbox/rules.h"
 
 namespace vesk::sandbox {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TimeForm>, 5> kForms = {{
-    {"", TimeForm::kService},
-    {"Z", TimeForm::kUtc},
-    {"fraction", TimeForm::kFraction},
-    {"offset", TimeForm::kOffset},
-    {"zfraction", TimeForm::kUtcFraction},
-}};
+// The forms other than the service's, in the order of their names in kTimeForms.
+constexpr std::array<TimeForm, kTimeForms.size()> kOtherForms = {TimeForm::kUtc, TimeForm::kFraction,
+                                                                 TimeForm::kOffset, TimeForm::kUtcFraction};
 
-constexpr int32_t kNanosPerSecond = 1'000'000'000;
+// The fractions of the two fraction forms.
+constexpr std::string_view kFraction = ".1234567";
+constexpr std::string_view kUtcFraction = ".5";
 
 void AppendDigits(std::string& out, int64_t value, int width) {
   std::string digits = std::to_string(value < 0 ? -value : value);
@@ -31,16 +29,6 @@ void AppendOffset(std::string& out, int32_t offset) {
   AppendDigits(out, minutes / 60, 2);
   out += ':';
   AppendDigits(out, minutes % 60, 2);
-}
-
-// The fraction of the second, first `digits` digits, as ".ddd"; with
-// `trim`, trailing zeros removed but one digit kept.
-void AppendFraction(std::string& out, int32_t nanosecond, int digits, bool trim) {
-  std::string f = std::to_string(kNanosPerSecond + nanosecond).substr(1, static_cast<std::size_t>(digits));
-  if (trim) {
-    while (f.size() > 1 && f.back() == '0') f.pop_back();
-  }
-  out.append(".").append(f);
 }
 
 // The wall clock of t at `offset`, to the second.
@@ -62,8 +50,9 @@ void AppendClock(std::string& out, const models::VeskTime& t, int32_t offset) {
 }  // namespace
 
 std::optional<TimeForm> TimeFormByName(std::string_view name) {
-  for (const auto& [n, form] : kForms) {
-    if (n == name) return form;
+  if (name.empty()) return TimeForm::kService;
+  for (std::size_t i = 0; i < kTimeForms.size(); ++i) {
+    if (kTimeForms[i] == name) return kOtherForms[i];
   }
   return std::nullopt;
 }
@@ -80,7 +69,7 @@ void AppendTime(std::string& out, const models::VeskTime& t, TimeForm form) {
       return;
     case TimeForm::kFraction:
       AppendClock(out, t, t.Offset());
-      AppendFraction(out, t.Nanosecond(), 7, false);
+      out += kFraction;
       AppendOffset(out, t.Offset());
       return;
     case TimeForm::kOffset: {
@@ -91,7 +80,7 @@ void AppendTime(std::string& out, const models::VeskTime& t, TimeForm form) {
     }
     case TimeForm::kUtcFraction:
       AppendClock(out, t, 0);
-      AppendFraction(out, t.Nanosecond(), 9, true);
+      out += kUtcFraction;
       out += 'Z';
       return;
   }

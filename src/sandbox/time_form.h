@@ -12,12 +12,14 @@
 
 namespace vesk::sandbox {
 
+// The fraction forms put a fraction of their own on the time's second, so
+// that a reader that drops or misreads fractions shows it.
 enum class TimeForm : uint8_t {
   kService,      // 2024-06-01T10:00:00+03:00: the time's own offset, no fraction, zero offset as +00:00
-  kUtc,          // "Z":         2024-06-01T07:00:00Z
-  kFraction,     // "fraction":  2024-06-01T10:00:00.0000000+03:00, seven digits of fraction
-  kOffset,       // "offset":    2024-06-01T04:30:00-02:30, another zone
-  kUtcFraction,  // "zfraction": 2024-06-01T07:00:00.0Z, the fraction without trailing zeros, at least one digit
+  kUtc,          // "Z":         2024-06-01T07:00:00Z, the same instant
+  kFraction,     // "fraction":  2024-06-01T10:00:00.1234567+03:00
+  kOffset,       // "offset":    2024-06-01T04:30:00-02:30, the same instant in another zone
+  kUtcFraction,  // "zfraction": 2024-06-01T07:00:00.5Z
 };
 
 // "" is the service form; nullopt for a name of no form.

@@ -26,6 +26,45 @@ TEST(Deployment, DefaultsWithoutEnvironment) {
   EXPECT_FALSE(d->max_body_bytes_in_flight);
   EXPECT_FALSE(d->max_connections);
   EXPECT_EQ(d->enterprise_service_count, 100);
+  EXPECT_EQ(d->max_remote_answer_bytes, 64u << 20);
+  EXPECT_EQ(d->remote_call_timeout, std::chrono::seconds(120));
+}
+
+TEST(Deployment, RemoteCallBoundsAreWholeNumbersOfAtLeastOne) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<std::uint64_t> read;
+  } cases[] = {
+      {"VESK_MAX_REMOTE_ANSWER_BYTES", "1", 1},
+      {"VESK_MAX_REMOTE_ANSWER_BYTES", "1073741824", 1073741824},
+      {"VESK_MAX_REMOTE_ANSWER_BYTES", "0", std::nullopt},
+      {"VESK_MAX_REMOTE_ANSWER_BYTES", "64MiB", std::nullopt},
+      {"VESK_MAX_REMOTE_ANSWER_BYTES", "99999999999999999999", std::nullopt},
+      {"VESK_REMOTE_CALL_TIMEOUT", "1", 1},
+      {"VESK_REMOTE_CALL_TIMEOUT", "600", 600},
+      {"VESK_REMOTE_CALL_TIMEOUT", "1000000000", 1000000000},
+      {"VESK_REMOTE_CALL_TIMEOUT", "1000000001", std::nullopt},  // would overflow the clock
+      {"VESK_REMOTE_CALL_TIMEOUT", "0", std::nullopt},
+      {"VESK_REMOTE_CALL_TIMEOUT", "-5", std::nullopt},
+      {"VESK_REMOTE_CALL_TIMEOUT", "1.5", std::nullopt},
+      {"VESK_REMOTE_CALL_TIMEOUT", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    Env env(c.name, c.value);
+    Result<Deployment> d = DeploymentFromEnv();
+    ASSERT_EQ(d.ok(), c.read.has_value());
+    if (!d.ok()) {
+      EXPECT_NE(d.error().Text().find(c.name), std::string::npos) << d.error().Text();
+      EXPECT_NE(d.error().Text().find("is not a whole number of at least 1"), std::string::npos) << d.error().Text();
+      continue;
+    }
+    const std::uint64_t got = std::string_view(c.name) == "VESK_REMOTE_CALL_TIMEOUT"
+                                  ? static_cast<std::uint64_t>(d->remote_call_timeout.count())
+                                  : d->max_remote_answer_bytes;
+    EXPECT_EQ(got, *c.read);
+  }
 }
 
 TEST(Deployment, EnterprisePageSizeIsOneToAThousand) {

@@ -123,6 +123,8 @@ TEST(CommandLine, ExitStatusesAndMessages) {
       {{}, {"VESK_PRODUCTION_URL=http://plain.example"}, 1, "VESK_PRODUCTION_URL"},
       {{}, {"VESK_MAX_BODY_BYTES_IN_FLIGHT=256MiB"}, 1, "VESK_MAX_BODY_BYTES_IN_FLIGHT"},
       {{}, {"VESK_MAX_CONNECTIONS=0"}, 1, "VESK_MAX_CONNECTIONS"},
+      {{}, {"VESK_MAX_REMOTE_ANSWER_BYTES=64M"}, 1, "VESK_MAX_REMOTE_ANSWER_BYTES"},
+      {{}, {"VESK_REMOTE_CALL_TIMEOUT=0"}, 1, "VESK_REMOTE_CALL_TIMEOUT"},
   };
   for (const Case& c : cases) {
     TempDir dir;

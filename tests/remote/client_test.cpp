@@ -47,6 +47,11 @@ class ClientTest : public ::testing::Test {
     return Options{{sandbox_->login(), sandbox_->password()}, sandbox_->ca_file(), Limits{}};
   }
   static std::string Url(std::string_view path) { return sandbox_->Url(path); }
+  // Either call form, so that the shared pool is held to the same bounds.
+  static Result<Answer> Call(bool application, const Options& options) {
+    return application ? PostApplication(Url(kApplications), "<x/>", options)
+                       : Client(options).Post(Url(kDictionary), kUnitList);
+  }
   static Sandbox& sandbox() { return *sandbox_; }
 
   static Sandbox* sandbox_;
@@ -162,6 +167,60 @@ TEST_F(ClientTest, APeerThatStopsSendingIsAbortedAtTheStallLimit) {
     ASSERT_FALSE(a->ok());
     EXPECT_NE(a->error().Text().find("no data received within the stall limit"), std::string::npos)
         << a->error().Text();
+  }
+}
+
+TEST_F(ClientTest, AnAnswerPastTheCapFailsTheCallNamingTheLimit) {
+  Options capped = Trusting();
+  capped.limits.max_answer_bytes = 1 << 20;
+  const struct {
+    const char* what;
+    Injection injection;
+  } cases[] = {
+      {"announced as 1 TB", Injection::Endless(1'000'000'000'000)},
+      {"endless and chunked", Injection::Endless()},
+      {"announced, a little too long", Injection::Status(200, std::string(capped.limits.max_answer_bytes, 'x'))},
+  };
+  for (const auto& c : cases) {
+    for (bool application : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (application ? ", application call" : ", reference call"));
+      sandbox().Inject(Injection(c.injection).Times(1));
+      const Result<Answer> a = Call(application, capped);
+      ASSERT_FALSE(a.ok());
+      EXPECT_NE(a.error().Text().find("the answer is larger than 1048576 bytes (VESK_MAX_REMOTE_ANSWER_BYTES)"),
+                std::string::npos)
+          << a.error().Text();
+    }
+  }
+  Result<Answer> within = Client(capped).Post(Url(kDictionary), kUnitList);
+  ASSERT_TRUE(within.ok()) << within.error().Text();
+  EXPECT_EQ(within->status, 200);
+}
+
+TEST_F(ClientTest, ATricklingPeerIsCutAtTheDeadlineThoughBytesKeepComing) {
+  Options short_deadline = Trusting();
+  short_deadline.limits.deadline = std::chrono::seconds(1);
+  for (bool application : {false, true}) {
+    SCOPED_TRACE(application ? "application call" : "reference call");
+    sandbox().Inject(Injection::Trickle(20).Times(1));  // a byte every 20 ms: never a stall
+    const Result<Answer> a = Call(application, short_deadline);
+    ASSERT_FALSE(a.ok());
+    EXPECT_NE(a.error().Text().find("the call took longer than its deadline of 1 s (VESK_REMOTE_CALL_TIMEOUT)"),
+              std::string::npos)
+        << a.error().Text();
+  }
+  Result<Answer> quick = Client(short_deadline).Post(Url(kDictionary), kUnitList);
+  ASSERT_TRUE(quick.ok()) << quick.error().Text();
+}
+
+TEST_F(ClientTest, AnAnswerCutAfterItsStatusLineIsNoAnswer) {
+  for (bool application : {false, true}) {
+    SCOPED_TRACE(application ? "application call" : "reference call");
+    sandbox().Inject(Injection::Cut().Times(1));
+    const Result<Answer> a = Call(application, Trusting());
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.error().Text().rfind("Post \"" + Url(application ? kApplications : kDictionary) + "\": ", 0), 0u)
+        << a.error().Text();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "sandbox/generate.h"
 #include "sandbox/identity.h"
 #include "sandbox/operations.h"
+#include "sandbox/time_form.h"
 #include "xml/compare.h"
 #include "xml/decode.h"
 
@@ -85,6 +86,50 @@ TEST_F(Answers, FullListPagesAtTheRequestedOffset) {
       EXPECT_EQ((*page.Items)[i].GUID, RecordGuid(data_, Catalog::kBusinessEntities, c.offset + i));
     }
   }
+}
+
+// A capped page keeps its true attributes; a lying one says what it is
+// told and holds the records it is told to.
+TEST_F(Answers, ListPagesBendAsTheShapingAsks) {
+  data_.of(Catalog::kBusinessEntities).size = 250;
+  shaping_.cap = 40;
+  catalog::BusinessEntitiesList page = Full<models::BusinessEntity>(100, 100);
+  EXPECT_EQ(page.Total, 250);
+  EXPECT_EQ(page.Count, 40);
+  EXPECT_EQ(page.Offset, 100);
+  ASSERT_EQ(Size(page), 40u);
+  EXPECT_EQ((*page.Items)[0].GUID, RecordGuid(data_, Catalog::kBusinessEntities, 100));
+
+  shaping_ = Shaping{};
+  shaping_.total = 1'000'000'000;
+  shaping_.count = 1;
+  shaping_.offset = 0;
+  shaping_.records = 0;
+  page = Full<models::BusinessEntity>(100, 100);
+  EXPECT_EQ(page.Total, 1'000'000'000);
+  EXPECT_EQ(page.Count, 1);
+  EXPECT_EQ(page.Offset, 0);
+  EXPECT_EQ(Size(page), 0u);
+}
+
+TEST_F(Answers, TimesComeInTheFormAsked) {
+  const auto in = [](std::string_view service, std::string_view form) {
+    Result<models::VeskTime> t = models::VeskTime::ParseService(service);
+    EXPECT_TRUE(t.ok()) << service;
+    const std::optional<TimeForm> f = TimeFormByName(form);
+    EXPECT_TRUE(f) << form;
+    return TimeText(*t, f.value_or(TimeForm::kService));
+  };
+  struct Case {
+    std::string_view form, want;
+  };
+  for (const Case& c : {Case{"Z", "2024-06-01T07:00:00Z"}, Case{"zfraction", "2024-06-01T07:00:00.5Z"},
+                        Case{"offset", "2024-06-01T04:30:00-02:30"},
+                        Case{"fraction", "2024-06-01T10:00:00.1234567+03:00"}}) {
+    EXPECT_EQ(in("2024-06-01T10:00:00+03:00", c.form), c.want) << c.form;
+  }
+  // Across midnight and a month's end.
+  EXPECT_EQ(in("2024-03-01T01:00:00+03:00", "Z"), "2024-02-29T22:00:00Z");
 }
 
 // Fills every field of `into` that is empty with the value `from` has.

@@ -8,6 +8,17 @@ size_t Append(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
+struct Body {
+  std::string* text;
+  std::size_t limit;
+};
+
+size_t AppendBody(char* data, size_t size, size_t n, void* out) {
+  Body& body = *static_cast<Body*>(out);
+  if (body.text->size() >= body.limit) return 0;
+  return Append(data, size, n, body.text);
+}
+
 int Progress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return abort != nullptr && static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
 }
@@ -37,8 +48,9 @@ Exchange HttpsClient::Post(const std::string& url, std::string_view body, const 
   }
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
   curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Append);
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &x.body);
+  Body sink{&x.body, body_limit_};
+  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &AppendBody);
+  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Append);
   curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &x.headers);
   curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,10 +37,14 @@ class HttpsClient {
   // CURLE_ABORTED_BY_CALLBACK once *abort is true.
   Exchange Post(const std::string& url, std::string_view body, const Credentials* credentials,
                 const std::atomic<bool>* abort = nullptr);
+  // Later calls end with CURLE_WRITE_ERROR once the body reaches this size,
+  // keeping what came so far.
+  void LimitBody(std::size_t bytes) { body_limit_ = bytes; }
 
  private:
   CURL* curl_;  // kept between calls, so connections are reused
   std::string ca_;
+  std::size_t body_limit_ = SIZE_MAX;
 };
 
 }  // namespace vesk::sandbox::testing

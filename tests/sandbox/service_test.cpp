@@ -123,6 +123,23 @@ TEST_F(Service, InjectedMisbehaviourIsSeenOnceThenAnswersAreNormal) {
          EXPECT_FALSE(xml::DecodeEnvelope(x.body, page).ok()) << "an HTML page is no envelope";
        }},
       {"stall", Injection::Stall(1), [](const Exchange& x) { EXPECT_EQ(x.code, CURLE_GOT_NOTHING); }},
+      {"fault with 200", Injection::Fault("Нет данных").HttpStatus(200),
+       [this](const Exchange& x) {
+         EXPECT_EQ(x.status, 200);
+         EXPECT_EQ(Decode<FaultAnswer>(x).Text, "Нет данных");
+       }},
+      {"quote", Injection::Quote(502),
+       [this](const Exchange& x) {
+         EXPECT_EQ(x.status, 502);
+         const FaultAnswer f = Decode<FaultAnswer>(x);
+         EXPECT_EQ(f.Code, "soap:Client");
+         EXPECT_EQ(f.Text, kUnitList) << "the whole request, its markup escaped";
+       }},
+      {"cut", Injection::Cut(),
+       [](const Exchange& x) {
+         EXPECT_EQ(x.headers, "HTTP/1.1 200 OK\r\n") << "no header ends it";
+         EXPECT_TRUE(x.body.empty());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,6 +161,82 @@ TEST_F(Service, ADelayedAnswerIsTheNormalOneAfterThePause) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(x.status, 200);
   EXPECT_EQ(Decode<ListAnswer<models::Unit>>(x).List.Count, 10);
+}
+
+TEST_F(Service, AnEndlessAnswerRunsUntilTheClientGivesUp) {
+  struct Case {
+    const char* what;
+    int64_t announced;
+    const char* header;
+  };
+  constexpr std::size_t kEnough = 4 << 20;
+  for (const Case& c : {Case{"chunked", 0, "Transfer-Encoding: chunked"},
+                        Case{"announced", 1'000'000'000'000, "Content-Length: 1000000000000"}}) {
+    SCOPED_TRACE(c.what);
+    sandbox_.Inject(Injection::Endless(c.announced).Times(1));
+    HttpsClient reader(sandbox_.ca_file());
+    reader.LimitBody(kEnough);
+    const Exchange x = reader.Post(sandbox_.Url(kDictionaryService), kUnitList, &credentials_);
+    EXPECT_EQ(x.code, CURLE_WRITE_ERROR) << "still coming when the reader gave up";
+    EXPECT_EQ(x.status, 200);
+    EXPECT_TRUE(x.HasHeader(c.header)) << x.headers;
+    EXPECT_GE(x.body.size(), kEnough);
+    EXPECT_EQ(Post(kDictionaryService, kUnitList).status, 200);
+  }
+}
+
+TEST_F(Service, ATrickledAnswerIsTheNormalOneSentByteByByte) {
+  const std::string one = ListRequest("getUnitListRequest", 1, 0);
+  const Exchange straight = Post(kDictionaryService, one);
+  sandbox_.Inject(Injection::Trickle(1).Times(1));
+  const auto start = std::chrono::steady_clock::now();
+  const Exchange x = Post(kDictionaryService, one);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(x.code, CURLE_OK) << curl_easy_strerror(x.code);
+  EXPECT_EQ(x.status, 200);
+  EXPECT_EQ(x.body, straight.body);
+  EXPECT_GE(took, std::chrono::milliseconds(x.body.size())) << "a millisecond between two bytes";
+}
+
+TEST_F(Service, SkippedRequestsAreAnsweredAsIfTheRuleWereNotThere) {
+  // The first two unit lists pass the first rule (the second rule takes the
+  // first of them); its two applications come after them.
+  sandbox_.Inject(Injection::Status(503).On("", "getUnitListRequest").Skip(2).Times(2));
+  sandbox_.Inject(Injection::Status(502).On("", "getUnitListRequest").Times(1));
+  std::vector<long> statuses;
+  for (int i = 0; i < 5; ++i) statuses.push_back(Post(kDictionaryService, kUnitList).status);
+  EXPECT_EQ(statuses, (std::vector<long>{502, 200, 503, 503, 200}));
+}
+
+TEST_F(Service, AChangeRuleChangesTheRecordBeforeTheRequestIsAnswered) {
+  const std::string guid = sandbox_.Guid("units", 5);
+  sandbox_.Inject(Injection::Change("units", guid, R"({"Name":"ц"})").On("", "getUnitListRequest").Times(1));
+  EXPECT_EQ(Decode<ListAnswer<models::Unit>>(Post(kDictionaryService, kUnitList)).List.Items->at(5).Name, "ц")
+      << "the page answered already holds the change";
+  const std::string changed = ByGuid<models::Unit>(guid).UUID;
+  Post(kDictionaryService, kUnitList);
+  EXPECT_EQ(ByGuid<models::Unit>(guid).UUID, changed) << "used up";
+
+  // Beside a transport rule, which answers instead of the operation.
+  sandbox_.Inject(Injection::Change("units", guid, R"({"Name":"кг"})").On("", "getUnitListRequest").Times(1));
+  sandbox_.Inject(Injection::Status(503).On("", "getUnitListRequest").Times(1));
+  EXPECT_EQ(Post(kDictionaryService, kUnitList).status, 503);
+  const models::Unit after = ByGuid<models::Unit>(guid);
+  EXPECT_EQ(after.Name, "кг");
+  EXPECT_EQ(after.Previous, changed);
+}
+
+TEST_F(Service, RefusedRulesAreNotKept) {
+  const std::string guid = sandbox_.Guid("units", 5);
+  for (const Injection& refused :
+       {Injection::Fault().HttpStatus(42), Injection::Cap(-1), Injection::TimeForm("local"), Injection::Endless(-5),
+        Injection::Trickle(-1), Injection::Quote(700), Injection::Lie().Records(-1), Injection::Status(503).Skip(-1),
+        Injection::Change("units", sandbox_.Guid("units", 500), R"({"Name":"x"})"),
+        Injection::Change("units", guid, R"({"Name":5})"), Injection::Change("cats", guid, R"({"Name":"x"})")}) {
+    EXPECT_THROW(sandbox_.Inject(refused), std::runtime_error) << refused.Json();
+  }
+  EXPECT_EQ(Decode<ListAnswer<models::Unit>>(Post(kDictionaryService, kUnitList)).List.Count, 10);
+  EXPECT_EQ(ByGuid<models::Unit>(guid).UUID, CurrentRecord<models::Unit>(sandbox_.dataset(), 5).UUID);
 }
 
 TEST_F(Service, RulesMatchByPathAndOperation) {
