@@ -3,7 +3,11 @@
 // read back with the gateway's own decoder.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "models/answers.h"
 #include "sandbox/demo.h"
