@@ -1,18 +1,23 @@
 #include "sandbox/xml_out.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vesk::sandbox {
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
+  // Runs without markup, most of any text, are copied whole.
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t markup = std::min(text.find_first_of("<>&\"", at), text.size());
+    out.append(text.substr(at, markup - at));
+    if (markup == text.size()) break;
+    switch (text[markup]) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      default: out += "&quot;";
     }
+    at = markup + 1;
   }
 }
 
@@ -52,7 +57,11 @@ void XmlOut::Element(std::string_view name, const Attributes& attributes, std::s
 
 void XmlOut::Flag(std::string_view name, bool value) { Leaf(name, value ? "true" : "false", value); }
 
-void XmlOut::Int(std::string_view name, int64_t value) { Leaf(name, std::to_string(value), value != 0); }
+void XmlOut::Int(std::string_view name, int64_t value) {
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  Leaf(name, std::string_view(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0), value != 0);
+}
 
 void XmlOut::Number(std::string_view name, float value) {
   char buf[32];
