@@ -28,7 +28,6 @@ set(VESK_MODULES
   unit
   vetDocument
   catalog
-  sandbox
   app)
 foreach(m IN LISTS VESK_MODULES)
   if(EXISTS ${CMAKE_SOURCE_DIR}/src/${m}/CMakeLists.txt)

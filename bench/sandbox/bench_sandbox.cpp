@@ -14,8 +14,11 @@
 
 #include "bench/support/cpu.h"
 #include "sandbox/answers.h"
+#include "sandbox/catalog_xml.h"
 #include "sandbox/envelopes.h"
 #include "sandbox/generate.h"
+#include "sandbox/pages.h"
+#include "sandbox/protocol.h"
 #include "sandbox/server.h"
 #include "xml/decode.h"
 
@@ -37,23 +40,26 @@ struct Best {
 
 constexpr uint64_t kCatalog = 100'000;
 constexpr uint64_t kPage = 1000;
+constexpr uint64_t kSampleOffset = 50'000;  // the page written and decoded
 
-catalog::BusinessEntitiesList MakePage(const Dataset& d, uint64_t offset) {
-  catalog::BusinessEntitiesList page;
-  page.Total = static_cast<int32_t>(kCatalog);
-  page.Count = static_cast<int32_t>(kPage);
-  page.Offset = static_cast<int32_t>(offset);
-  page.Items.emplace();
-  page.Items->reserve(kPage);
-  for (uint64_t i = offset; i < offset + kPage; ++i) page.Items->push_back(CurrentRecord<models::BusinessEntity>(d, i));
+std::vector<models::BusinessEntity> MakePage(const Dataset& d, uint64_t offset) {
+  std::vector<models::BusinessEntity> page;
+  page.reserve(kPage);
+  for (uint64_t i = offset; i < offset + kPage; ++i) page.push_back(CurrentRecord<models::BusinessEntity>(d, i));
   return page;
 }
 
-std::string Answer(const catalog::BusinessEntitiesList& page) {
-  const catalog::Names& names = catalog::BusinessEntityCatalog::names;
-  Result<std::string> answer = Envelope(ResponseElement(names.list_operation), page, ListElement(names));
-  if (!answer.ok()) std::abort();
-  return std::move(*answer);
+// The sample page, as the full list answers it.
+std::string Answer(const std::vector<models::BusinessEntity>& page) {
+  const wire::CatalogWire& names = wire::WireOf(Catalog::kBusinessEntities);
+  const std::string response = wire::ResponseOf(names.list_request);
+  std::string out = RegistryAnswerStart(response);
+  XmlOut w(out, TimeForm::kService);
+  const std::string record = "dt:" + std::string(names.record);
+  WritePage(w, "dt:" + std::string(names.list), PlanPage(kCatalog, kSampleOffset, kPage, Shaping{}),
+            [&](uint64_t n) { WriteRecord(w, record, page[n - kSampleOffset]); });
+  AppendRegistryAnswerEnd(response, out);
+  return out;
 }
 
 }  // namespace
@@ -62,7 +68,7 @@ int main() {
   KeepFreedMemory();
   Dataset d = InitialDataset(1);
   d.of(Catalog::kBusinessEntities).size = kCatalog;
-  const catalog::BusinessEntitiesList sample = MakePage(d, 50'000);
+  const std::vector<models::BusinessEntity> sample = MakePage(d, kSampleOffset);
   const std::string body = Answer(sample);
   constexpr int kRounds = 10;
   constexpr int kRuns = 5;
@@ -70,7 +76,7 @@ int main() {
   size_t seen = 0;  // keeps the work observable
   Best make, write, decode;
   for (int round = 0; round < kRounds; ++round) {
-    make.Round(kRuns, [&] { seen += MakePage(d, kPage * static_cast<uint64_t>(round)).Items->size(); });
+    make.Round(kRuns, [&] { seen += MakePage(d, kPage * static_cast<uint64_t>(round)).size(); });
     write.Round(kRuns, [&] { seen += Answer(sample).size(); });
     decode.Round(kRuns, [&] {
       testing::ListAnswer<models::BusinessEntity> a;

@@ -8,15 +8,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace vesk::nxml::detail {
 
 class Buffer {
  public:
   Buffer() = default;
-  // The text is appended to start.
-  explicit Buffer(std::string start) : out_(std::move(start)) {}
 
   void Append(std::string_view text) {
     if (text.empty()) return;  // an empty view may hold no pointer, which memcpy must not get

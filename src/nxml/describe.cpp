@@ -63,14 +63,8 @@ Error Add(Description& d, FieldDesc f, std::string_view owner) {
   return {};
 }
 
-// The service sends no element for a text, list or group it does not have.
-bool ServiceLeavesOut(const TypeInfo& t) {
-  return t.kind == Kind::kString || t.kind == Kind::kList || t.kind == Kind::kRecord;
-}
-
 // No description for a field that is not written.
 Result<std::optional<FieldDesc>> DescribeField(const EntryInfo& e, Mode mode, const std::string& owner) {
-  if (mode == Mode::kService && e.xml.empty()) return std::optional<FieldDesc>{};
   const std::string_view text = AnnotationOf(e, mode);
   Result<Annotation> parsed = ParseAnnotation(text, {e.name, owner, false});
   if (!parsed.ok()) return parsed.error();
@@ -78,7 +72,6 @@ Result<std::optional<FieldDesc>> DescribeField(const EntryInfo& e, Mode mode, co
   if (a.skip) return std::optional<FieldDesc>{};
   const TypeInfo& type = e.type();
   FieldDesc f{{e.get}, &type, e.name, text, Name{a.xmlns, a.name}, std::move(a.parents), a.flags};
-  if (mode == Mode::kService && f.Has(kElement) && ServiceLeavesOut(type)) f.flags |= kOmitEmpty;
   if (f.name.local.empty()) {
     f.name = DeclaredXMLName(type, mode).value_or(Name{{}, e.name});
   } else if (f.Has(kElement)) {

@@ -23,9 +23,6 @@ namespace vesk::nxml::detail {
 enum class Mode : uint8_t {
   kPrefixed,  // annotations "nxml"; the record's XMLName names its element
   kPlain,     // XML names "xml"; no record names its own element
-  kService,   // XML names "xml" as the remote service writes them: fields
-              // without an XML name are not written, empty texts, lists and
-              // groups are left out, and no record names its own element
 };
 
 struct FieldDesc {

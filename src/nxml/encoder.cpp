@@ -59,8 +59,7 @@ class Chain {
 
 class Encoder {
  public:
-  Encoder(const EncodeOptions& o, std::string start)
-      : o_(o), p_(o.prefix, o.indent, o.element_prefix, std::move(start)) {}
+  explicit Encoder(const EncodeOptions& o) : o_(o), p_(o.prefix, o.indent) {}
 
   // Writes one value as an element (a list as one element per entry).
   // f is the field being written, absent at the top.
@@ -203,8 +202,8 @@ class Encoder {
 
 }  // namespace
 
-Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options, std::string start) {
-  Encoder e(options, std::move(start));
+Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options) {
+  Encoder e(options);
   if (Error err = e.Value(t, v, nullptr, options.root)) return err;
   return e.Take();
 }

@@ -1,10 +1,8 @@
-// The writing algorithm over type-erased values: one engine for all modes.
+// The writing algorithm over type-erased values: one engine for both modes.
 // Prefixed mode writes the element tree of a record by its "nxml"
 // annotations, times in the RFC 3339 form with fraction. Plain mode writes it
 // by its XML names, times in the service form, announcing each time value
-// written with the line "Marshaller of time" on the notice stream. Service
-// mode writes it by its XML names too, each element with the namespace
-// prefix that element_prefix gives it, times in the service form.
+// written with the line "Marshaller of time" on the notice stream.
 #pragma once
 
 #include <iosfwd>
@@ -25,11 +23,9 @@ struct EncodeOptions {
   std::string_view indent;
   const Name* root = nullptr;        // the top element's name, overriding every other
   std::ostream* notices = nullptr;   // required in plain mode
-  ElementPrefix element_prefix = nullptr;  // required in service mode
 };
 
-// v points at an object of the type t describes. The text is appended to
-// start. On an error no text is returned.
-Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options, std::string start = {});
+// v points at an object of the type t describes. On an error no text is returned.
+Result<std::string> Encode(const TypeInfo& t, const void* v, const EncodeOptions& options);
 
 }  // namespace vesk::nxml::detail

@@ -13,13 +13,6 @@
 //                    field written, three blanks of indentation per level,
 //                    times in the service form, and the line
 //                    "Marshaller of time" on `notices` for each time written.
-//   MarshalServiceXML  records as the remote service itself sends them in its
-//                    answers: the element tree under the given root, names
-//                    from each field's XML name with the namespace prefix
-//                    that `element_prefix` chooses per element, fields
-//                    without an XML name and empty texts, lists and groups
-//                    left out,
-//                    times in the service form, all on one line.
 //
 // Both return the whole text or an error (and then no text). Calls may run
 // concurrently; per-type descriptions are computed once and shared.
@@ -54,16 +47,6 @@ Result<std::string> MarshalPlainXML(const T& v, std::string_view root, std::ostr
   Result<std::string> tree = detail::Encode(detail::TypeOf<T>(), &v, {detail::Mode::kPlain, "", "   ", &name, &notices});
   if (!tree.ok()) return tree.error();
   return std::string(kXMLHeader) + *tree;
-}
-
-// Appends to start, so that a large answer is written in place inside its envelope.
-template <class T>
-Result<std::string> MarshalServiceXML(const T& v, std::string_view root, detail::ElementPrefix element_prefix,
-                                      std::string start = {}) {
-  const detail::Name name{{}, root};
-  detail::EncodeOptions options{detail::Mode::kService, "", "", &name};
-  options.element_prefix = element_prefix;
-  return detail::Encode(detail::TypeOf<T>(), &v, options, std::move(start));
 }
 
 // Written once, in the library.

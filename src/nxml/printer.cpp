@@ -26,17 +26,12 @@ void Printer::Indent(int delta) {
   }
 }
 
-void Printer::TagName(const Name& name) {
-  if (element_prefix_ != nullptr) out_.Append(element_prefix_(name.local));
-  out_.Append(name.local);
-}
-
 Error Printer::Start(const Name& name, std::span<const Attr> attrs) {
   if (name.local.empty()) return ErrStartWithoutName();
   open_.push_back(name);
   Indent(1);
   out_.Append('<');
-  TagName(name);
+  out_.Append(name.local);
   if (!name.space.empty()) {
     out_.Append(" xmlns=\"");
     AppendEscaped(out_, name.space);
@@ -62,7 +57,7 @@ Error Printer::End(const Name& name) {
   open_.pop_back();
   Indent(-1);
   out_.Append("</");
-  TagName(name);
+  out_.Append(name.local);
   out_.Append('>');
   return {};
 }

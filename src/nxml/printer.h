@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -21,10 +20,6 @@
 
 namespace vesk::nxml::detail {
 
-// The namespace prefix with its colon ("dt:") that an element of this local
-// name is written with, for writers whose names carry no prefix of their own.
-using ElementPrefix = std::string_view (*)(std::string_view local);
-
 struct Attr {
   Name name;  // the namespace of an attribute is not written
   std::string value;
@@ -32,10 +27,7 @@ struct Attr {
 
 class Printer {
  public:
-  // The output is appended to start.
-  Printer(std::string_view prefix, std::string_view indent, ElementPrefix element_prefix = nullptr,
-          std::string start = {})
-      : out_(std::move(start)), prefix_(prefix), indent_(indent), element_prefix_(element_prefix) {}
+  Printer(std::string_view prefix, std::string_view indent) : prefix_(prefix), indent_(indent) {}
 
   // The names must outlive the printer: open elements are kept by view.
   Error Start(const Name& name, std::span<const Attr> attrs);
@@ -48,12 +40,10 @@ class Printer {
 
  private:
   void Indent(int delta);
-  void TagName(const Name& name);
 
   Buffer out_;
   std::string_view prefix_;
   std::string_view indent_;
-  ElementPrefix element_prefix_;
   int depth_ = 0;
   bool just_opened_ = false;  // a start tag was the last thing written but text
   bool first_line_ = true;    // nothing has been written yet

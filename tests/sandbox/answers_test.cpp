@@ -9,7 +9,7 @@
 #include "sandbox/generate.h"
 #include "sandbox/identity.h"
 #include "sandbox/operations.h"
-#include "sandbox/time_forms.h"
+#include "sandbox/time_form.h"
 #include "xml/compare.h"
 #include "xml/decode.h"
 
@@ -113,17 +113,23 @@ TEST_F(Answers, ListPagesBendAsTheShapingAsks) {
 }
 
 TEST_F(Answers, TimesComeInTheFormAsked) {
+  const auto in = [](std::string_view service, std::string_view form) {
+    Result<models::VeskTime> t = models::VeskTime::ParseService(service);
+    EXPECT_TRUE(t.ok()) << service;
+    const std::optional<TimeForm> f = TimeFormByName(form);
+    EXPECT_TRUE(f) << form;
+    return TimeText(*t, f.value_or(TimeForm::kService));
+  };
   struct Case {
     std::string_view form, want;
   };
-  for (const Case& c : {Case{"Z", "<a>2024-06-01T07:00:00Z</a>"}, Case{"zfraction", "<a>2024-06-01T07:00:00.5Z</a>"},
-                        Case{"offset", "<a>2024-06-01T04:30:00-02:30</a>"},
-                        Case{"fraction", "<a>2024-06-01T10:00:00.1234567+03:00</a>"}}) {
-    EXPECT_EQ(InTimeForm("<a>2024-06-01T10:00:00+03:00</a>", c.form), c.want) << c.form;
+  for (const Case& c : {Case{"Z", "2024-06-01T07:00:00Z"}, Case{"zfraction", "2024-06-01T07:00:00.5Z"},
+                        Case{"offset", "2024-06-01T04:30:00-02:30"},
+                        Case{"fraction", "2024-06-01T10:00:00.1234567+03:00"}}) {
+    EXPECT_EQ(in("2024-06-01T10:00:00+03:00", c.form), c.want) << c.form;
   }
-  // Across midnight and a month's end, and text that only looks like a time stays.
-  EXPECT_EQ(InTimeForm("<a>2024-03-01T01:00:00+03:00</a><b>x2024-03-01T01:00:00+03:00</b>", "Z"),
-            "<a>2024-02-29T22:00:00Z</a><b>x2024-03-01T01:00:00+03:00</b>");
+  // Across midnight and a month's end.
+  EXPECT_EQ(in("2024-03-01T01:00:00+03:00", "Z"), "2024-02-29T22:00:00Z");
 }
 
 // Fills every field of `into` that is empty with the value `from` has.

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/answers.h"
+#include "config/params.h"
 #include "models/catalog.h"
 #include "models/meta.h"
 #include "sandbox/catalogs.h"
-#include "sandbox/operations.h"
 
 namespace vesk::sandbox::testing {
 
@@ -50,12 +51,32 @@ inline std::string ActivityLocationRequest(int count, int offset, std::string_vi
       std::string(entity) + "</bs:guid></dt:businessEntity></ws:getActivityLocationListRequest>");
 }
 
+// The gateway's traits record of each record type.
+template <class T>
+struct TraitsOf;
+#define VESK_SANDBOX_TRAITS(T)          \
+  template <>                           \
+  struct TraitsOf<models::T> {          \
+    using type = catalog::T##Catalog;   \
+  };
+VESK_SANDBOX_TRAITS(BusinessEntity)
+VESK_SANDBOX_TRAITS(Enterprise)
+VESK_SANDBOX_TRAITS(Country)
+VESK_SANDBOX_TRAITS(Region)
+VESK_SANDBOX_TRAITS(Unit)
+VESK_SANDBOX_TRAITS(Purpose)
+#undef VESK_SANDBOX_TRAITS
+
+// A list page of records T, as the gateway reads it.
+template <class T>
+using PageOf = catalog::Page<typename TraitsOf<T>::type>;
+
 // What the gateway sends for each catalog, and the records it decodes the
 // answers with, from its traits record.
 template <class T>
 struct Paths {
   using C = typename TraitsOf<T>::type;
-  static inline const std::string kService = ServicePath(C::names.url);
+  static inline const std::string kService = config::ServiceURLs::On("").*C::names.url;
   static constexpr std::string_view kList = C::names.list_operation;
   static constexpr std::string_view kChanges = C::names.changes_operation;
   static constexpr std::string_view kGuid = C::names.guid_operation;

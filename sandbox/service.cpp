@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "sandbox/answers.h"
-#include "sandbox/time_forms.h"
 #include "sandbox/edits.h"
 
 namespace vesk::sandbox {
@@ -123,9 +122,8 @@ HttpReply Service::Answer(const HttpRequest& request, const ParsedSoap& soap, co
   const SoapRequest& call = **soap;
   const Operation* op = operations_.Find(request.Path(), call.operation());
   if (op == nullptr) return Soap(FaultReply("Client", "Unknown operation " + std::string(call.operation())));
-  SoapReply answer = (*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk(), shaping});
-  if (!shaping.time_form.empty()) answer.body = InTimeForm(answer.body, shaping.time_form);
-  return Soap(std::move(answer));
+  // The operation writes its time values in the shaping's form itself.
+  return Soap((*op)(Call{state_.data(), call, api_key_, ahead_, state_.desk(), shaping}));
 }
 
 }  // namespace vesk::sandbox

@@ -3,7 +3,6 @@
 // or change records before they are answered.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -75,28 +74,8 @@ struct Shaping {
   std::string time_form;                        // "" the service form; "Z", "fraction", "offset", "zfraction"
 };
 
-// Whether a shaping bends list pages.
+// Whether a shaping bends list pages (pages.h writes them).
 inline bool Bends(const Shaping& s) { return s.cap || s.total || s.count || s.offset || s.records; }
-
-// The records of a list page asked for `count` records at `offset` of
-// `total`: those from offset to end, fewer when shaped.
-struct PageBounds {
-  uint64_t end;
-};
-inline PageBounds Bound(uint64_t count, uint64_t offset, uint64_t total, const Shaping& s) {
-  if (s.cap) count = std::min(count, *s.cap);
-  if (s.records) count = std::min(count, *s.records);
-  return PageBounds{offset < total ? offset + std::min(total - offset, count) : offset};
-}
-
-// The paging attributes of a list page holding `records` records: the true
-// ones, or the lies the shaping tells.
-template <class List>
-void WriteAttributes(List& list, uint64_t total, uint64_t records, uint64_t offset, const Shaping& s) {
-  list.Total = static_cast<int32_t>(s.total.value_or(static_cast<int64_t>(total)));
-  list.Count = static_cast<int32_t>(s.count.value_or(static_cast<int64_t>(records)));
-  list.Offset = static_cast<int32_t>(s.offset.value_or(static_cast<int64_t>(offset)));
-}
 
 // What the rules make of one request.
 struct Taken {

@@ -41,9 +41,6 @@ class Operations {
   std::map<std::pair<std::string, std::string>, Operation, std::less<>> ops_;
 };
 
-// The service path of a service, as the endpoint table gives it.
-std::string ServicePath(std::string config::ServiceURLs::*service);
-
 // A fault answered with HTTP 500, as a SOAP service answers a request it refuses.
 SoapReply FaultReply(std::string_view code, std::string_view text);
 

@@ -18,10 +18,6 @@ bool Operations::Serves(std::string_view path) const {
   return it != ops_.end() && it->first.first == path;
 }
 
-std::string ServicePath(std::string config::ServiceURLs::*service) {
-  return config::ServiceURLs::On("").*service;
-}
-
 SoapReply FaultReply(std::string_view code, std::string_view text) { return SoapReply{500, Fault(code, text)}; }
 
 }  // namespace vesk::sandbox

@@ -8,6 +8,7 @@
 #include "sandbox/history.h"
 #include "sandbox/identity.h"
 #include "sandbox/ids.h"
+#include "sandbox/time_form.h"
 #include "sandbox/words.h"
 
 namespace vesk::sandbox {
@@ -60,7 +61,7 @@ models::VeskDateYearMonthDay YMD(const models::VeskTime& t) {
   return {static_cast<int32_t>(p.year), p.month, p.day, p.hour};
 }
 
-string IsoDate(const models::VeskTime& t) { return t.String().substr(0, 10); }
+string IsoDate(const models::VeskTime& t) { return TimeText(t).substr(0, 10); }
 
 // A production date as people write it when they know only the season.
 string InformalDate(const models::VeskTime& t) {

@@ -6,47 +6,36 @@
 #include <charconv>
 #include <vector>
 
-#include "config/schemas.h"
-#include "config/params.h"
-#include "models/answers.h"
-#include "nxml/escape.h"
 #include "sandbox/answers.h"
+#include "sandbox/document_xml.h"
 #include "sandbox/documents.h"
 #include "sandbox/history.h"
 #include "sandbox/identity.h"
 #include "sandbox/operations.h"
+#include "sandbox/pages.h"
+#include "sandbox/protocol.h"
 
 namespace vesk::sandbox {
 namespace {
 
 constexpr std::string_view kData = "application>data";
 
-const std::string& Head() {
-  static const std::string head = [] {
-    using config::SchemaURI, config::Xmlns;
-    namespace schema = config::schema;
-    return R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope)" + Xmlns("soap", config::kSoapEnvelopeNamespace) +
-           Xmlns("apldef", SchemaURI(schema::kApplicationService)) + Xmlns("apl", SchemaURI(schema::kApplication)) +
-           Xmlns("bs", SchemaURI(schema::kBase)) + Xmlns("dt", SchemaURI(schema::kDictionary)) +
-           Xmlns("vesk", SchemaURI(schema::kVeskApplications)) + Xmlns("vd", SchemaURI(schema::kVetDocument)) +
-           "><soap:Body>";
-  }();
-  return head;
-}
-
-std::string_view DocumentPrefix(std::string_view local) { return local == "uuid" || local == "guid" ? "bs:" : "vd:"; }
-
-// The application element's opening: id, status and receipt time.
+// The answer's opening up to the application element's receipt time.
 std::string Opening(std::string_view response, std::string_view id, std::string_view status,
-                    const models::VeskTime& received) {
-  std::string out = Head();
-  out.append("<apldef:").append(response).append("><apl:application><apl:applicationId>").append(nxml::Escaped(id));
-  out.append("</apl:applicationId><apl:status>").append(status).append("</apl:status><apl:rcvDate>");
-  return out.append(received.String()).append("</apl:rcvDate>");
+                    const models::VeskTime& received, TimeForm times) {
+  std::string out = ApplicationAnswerStart();
+  XmlOut w(out, times);
+  w.Open("apldef:" + std::string(response));
+  w.Open("apl:application");
+  w.Element("apl:applicationId", id);
+  w.Element("apl:status", status);
+  w.Time("apl:rcvDate", received);
+  return out;
 }
 
 void Closing(std::string_view response, std::string& out) {
-  out.append("</apl:application></apldef:").append(response).append("></soap:Body></soap:Envelope>");
+  out.append("</apl:application></apldef:").append(response).append(">");
+  AppendApplicationAnswerEnd(out);
 }
 
 Error CheckApiKey(const Call& call) {
@@ -112,8 +101,9 @@ SoapReply Submit(const Call& call) {
   s.received = ServiceTime(models::VeskTime::Now().Unix());
   const models::VeskTime received = s.received;
   const std::string id = call.desk.Submit(call.data->seed, std::move(s));
-  std::string out = Opening("submitApplicationResponse", id, "ACCEPTED", received);
-  Closing("submitApplicationResponse", out);
+  const std::string response = wire::ResponseOf(wire::kSubmitRequest);
+  std::string out = Opening(response, id, "ACCEPTED", received, TimesOf(call.shaping));
+  Closing(response, out);
   return SoapReply{200, std::move(out)};
 }
 
@@ -140,25 +130,14 @@ class Listed {
   std::vector<uint64_t> gone_;
 };
 
-// A page of an enterprise's list: the listed records from the offset on,
-// made by make(n).
-template <class List, class Make>
-Result<std::string> ListPage(const Submitted& s, const Listed& listed, std::string_view element, Make make,
-                             const Shaping& shaping, std::string start) {
-  const uint64_t total = listed.size();
-  List list;
-  const uint64_t end = Bound(s.count, s.offset, total, shaping).end;
-  auto& items = [&]() -> auto& {
-    if constexpr (requires { list.VetDocuments; }) {
-      return list.VetDocuments.emplace();
-    } else {
-      return list.StockEntries.emplace();
-    }
-  }();
-  items.reserve(end - s.offset);
-  for (uint64_t k = s.offset; k < end; ++k) items.push_back(make(listed.At(k)));
-  WriteAttributes(list, total, items.size() + (s.wrong_count ? 1 : 0), s.offset, shaping);
-  return nxml::MarshalServiceXML(list, element, &DocumentPrefix, std::move(start));
+// A page of an enterprise's list, the list element `list` holding the
+// listed records from the offset on, each written by write(n) with n its
+// number among the records made.
+template <class Write>
+void WriteListPage(XmlOut& w, const Call& call, const Submitted& s, const Listed& listed, std::string_view list,
+                   const Write& write) {
+  const PagePlan plan = PlanPage(listed.size(), s.offset, s.count, call.shaping, s.wrong_count ? 1 : 0);
+  WritePage(w, list, plan, [&](uint64_t k) { write(listed.At(k)); });
 }
 
 // Stock entry n of an enterprise as it stands: its volume as last counted.
@@ -169,44 +148,34 @@ models::StockEntry CurrentStockEntry(const Dataset& d, uint64_t enterprise, uint
 }
 
 // The result element's content for a completed application.
-Result<std::string> CompletedResult(const Call& call, const Submitted& s, std::string out) {
+void WriteCompletedResult(XmlOut& w, const Call& call, const Submitted& s) {
   const Dataset& d = *call.data;
   const std::optional<uint64_t> enterprise = FindRecord(d, Catalog::kEnterprises, s.enterprise);
   const Totals totals = call.desk.TotalsOf(s.enterprise);
   const Changes changes = enterprise ? call.desk.ChangesOf(*enterprise) : Changes{};
+  const std::string vet_document = "vd:" + std::string(wire::kVetDocument);
+  const std::string stock_entry = "vd:" + std::string(wire::kStockEntry);
+  const std::string stock_entry_list = "vd:" + std::string(wire::kStockEntryList);
+  const std::string response = "vesk:" + wire::ResponseOf(s.kind);
+  w.Open(response);
   if (s.kind == kVetDocumentListKind) {
-    out.append("<vesk:getVetDocumentListResponse>");
     const Listed listed(enterprise ? std::min(totals.documents, kMaxRecordsPerEnterprise) : 0, changes.accepted);
-    Result<std::string> page = ListPage<models::VetDocumentList>(
-        s, listed, "vetDocumentList", [&](uint64_t n) { return MakeVetDocument(d, *enterprise, n); }, call.shaping,
-        std::move(out));
-    if (page.ok()) page->append("</vesk:getVetDocumentListResponse>");
-    return page;
-  }
-  if (s.kind == kStockEntryListKind) {
-    out.append("<vesk:getStockEntryListResponse>");
+    WriteListPage(w, call, s, listed, "vd:" + std::string(wire::kVetDocumentList),
+                  [&](uint64_t n) { WriteVetDocument(w, vet_document, MakeVetDocument(d, *enterprise, n)); });
+  } else if (s.kind == kStockEntryListKind) {
     const Listed listed(enterprise ? std::min(totals.stock_entries, kMaxRecordsPerEnterprise) : 0, changes.emptied);
-    Result<std::string> page = ListPage<models::StockEntryList>(
-        s, listed, "stockEntryList", [&](uint64_t n) { return CurrentStockEntry(d, *enterprise, n, changes); },
-        call.shaping, std::move(out));
-    if (page.ok()) page->append("</vesk:getStockEntryListResponse>");
-    return page;
-  }
-  if (s.kind == kResolveDiscrepancyKind) {
+    WriteListPage(w, call, s, listed, stock_entry_list, [&](uint64_t n) {
+      WriteStockEntry(w, stock_entry, CurrentStockEntry(d, *enterprise, n, changes));
+    });
+  } else if (s.kind == kResolveDiscrepancyKind) {
     // The entry as resolved; at volume 0 the client removes it.
-    out.append("<vesk:resolveDiscrepancyResponse>");
-    models::StockEntryList list;
-    std::vector<models::StockEntry>& entries = list.StockEntries.emplace();
-    if (s.record) {
+    const uint64_t resolved = s.record ? 1 : 0;
+    WritePage(w, stock_entry_list, PlanPage(resolved, 0, resolved, call.shaping), [&](uint64_t) {
       const RecordPlace entry = PlaceOfRecord(*s.record);
-      entries.push_back(CurrentStockEntry(d, entry.enterprise, entry.n, changes));
-    }
-    list.Total = list.Count = static_cast<int32_t>(entries.size());
-    Result<std::string> result = nxml::MarshalServiceXML(list, "stockEntryList", &DocumentPrefix, std::move(out));
-    if (result.ok()) result->append("</vesk:resolveDiscrepancyResponse>");
-    return result;
+      WriteStockEntry(w, stock_entry, CurrentStockEntry(d, entry.enterprise, entry.n, changes));
+    });
   }
-  return out.append("<vesk:processIncomingConsignmentResponse/>");
+  w.Close(response);
 }
 
 SoapReply Receive(const Call& call) {
@@ -214,34 +183,37 @@ SoapReply Receive(const Call& call) {
   const std::string id(call.request.Text("applicationId").value_or(""));
   const std::optional<Submitted> s = call.desk.Poll(id);
   if (!s) return FaultReply("Client", "APLM0012: no application " + id);
-  constexpr std::string_view response = "receiveApplicationResultResponse";
+  const std::string response = wire::ResponseOf(wire::kReceiveRequest);
+  const TimeForm times = TimesOf(call.shaping);
   if (s->in_process_left > 0) {
-    std::string out = Opening(response, id, "IN_PROCESS", s->received);
+    std::string out = Opening(response, id, "IN_PROCESS", s->received, times);
     Closing(response, out);
     return SoapReply{200, std::move(out)};
   }
   if (s->rejection) {
-    std::string out = Opening(response, id, "REJECTED", s->received);
-    const std::string code = nxml::Escaped(s->rejection->code);
-    out.append("<apl:errors code=\"").append(code).append("\"><apl:error code=\"").append(code).append("\">");
-    out.append(nxml::Escaped(s->rejection->text)).append("</apl:error></apl:errors>");
+    std::string out = Opening(response, id, "REJECTED", s->received, times);
+    XmlOut w(out, times);
+    w.Open("apl:errors", {{"code", s->rejection->code}});
+    w.Element("apl:error", {{"code", s->rejection->code}}, s->rejection->text);
+    w.Close("apl:errors");
     Closing(response, out);
     return SoapReply{200, std::move(out)};
   }
   call.desk.Complete(*s);
-  Result<std::string> out = CompletedResult(call, *s, Opening(response, id, "COMPLETED", s->received) + "<apl:result>");
-  if (!out.ok()) return FaultReply("Server", out.error().Text());
-  out->append("</apl:result>");
-  Closing(response, *out);
-  return SoapReply{200, std::move(*out)};
+  std::string out = Opening(response, id, "COMPLETED", s->received, times);
+  XmlOut w(out, times);
+  w.Open("apl:result");
+  WriteCompletedResult(w, call, *s);
+  w.Close("apl:result");
+  Closing(response, out);
+  return SoapReply{200, std::move(out)};
 }
 
 }  // namespace
 
 void AddApplicationOperations(Operations& ops) {
-  const std::string path = ServicePath(&config::ServiceURLs::URL_ApplicationService);
-  ops.Add(path, "submitApplicationRequest", Submit);
-  ops.Add(path, "receiveApplicationResultRequest", Receive);
+  ops.Add(wire::kApplicationService, wire::kSubmitRequest, Submit);
+  ops.Add(wire::kApplicationService, wire::kReceiveRequest, Receive);
 }
 
 }  // namespace vesk::sandbox
