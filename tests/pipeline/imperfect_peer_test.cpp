@@ -299,5 +299,27 @@ TEST_F(StaleStock, AListCutShortRemovesNothing) {
   EXPECT_EQ(Stored().size(), 30u) << "a complete list after them removes the rest";
 }
 
+// A completed stock result that holds no list says nothing of the stock: it
+// is unreadable, and after three such polls the list ends with the stock
+// as it was.
+TEST_F(StaleStock, ACompletedResultWithoutItsListClearsNothing) {
+  FetchStock(120, 50);
+  ASSERT_EQ(Stored().size(), 120u);
+  sandbox().SetInProcessPolls(0);
+  sandbox().Inject(vesk::testing::Injection::Status(
+                       200,
+                       "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body>"
+                       "<receiveApplicationResultResponse><application><status>COMPLETED</status><result/>"
+                       "</application></receiveApplicationResultResponse></S:Body></S:Envelope>",
+                       "text/xml")
+                       .On("", "receiveApplicationResultRequest"));
+  ASSERT_FALSE(QueueList(kGetStockEntryList, e_, 50));
+  app_->OutgoingCycle();
+  for (int i = 0; i < kUnreadablePolls; ++i) app_->AcceptedCycle();
+  EXPECT_EQ(Only().Status, kUnprocessable);
+  EXPECT_NE(Only().ErrorValue.find("holds no list"), std::string::npos) << Only().ErrorValue;
+  EXPECT_EQ(Stored().size(), 120u);
+}
+
 }  // namespace
 }  // namespace vesk::application::testing

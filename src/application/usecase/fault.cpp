@@ -1,5 +1,6 @@
 #include "application/usecase/fault.h"
 
+#include "application/usecase/kinds.h"
 #include "models/meta.h"
 #include "xml/decode.h"
 
@@ -15,7 +16,34 @@ constexpr auto describe(meta::Tag<Fault>) {
                              meta::field("String", &Fault::String, "Body>Fault>faultstring"));
 }
 
+// The total of a list element, empty when the element (or its total) is absent.
+struct ListHead {
+  std::string Total;
+};
+constexpr auto describe(meta::Tag<ListHead>) {
+  return meta::record<ListHead>("ListHead", meta::field("Total", &ListHead::Total, "total,attr"));
+}
+struct ResultLists {
+  ListHead Documents;
+  ListHead Stock;
+};
+constexpr auto describe(meta::Tag<ResultLists>) {
+  constexpr const char* kDocuments =
+      "Body>receiveApplicationResultResponse>application>result>getVetDocumentListResponse>vetDocumentList";
+  constexpr const char* kStock =
+      "Body>receiveApplicationResultResponse>application>result>getStockEntryListResponse>stockEntryList";
+  return meta::record<ResultLists>("ResultLists", meta::field("Documents", &ResultLists::Documents, kDocuments),
+                                   meta::field("Stock", &ResultLists::Stock, kStock));
+}
+
 }  // namespace
+
+bool HoldsList(std::string_view body, std::string_view kind) {
+  if (kind != kGetVetDocumentList && kind != kGetStockEntryList) return true;
+  ResultLists lists;
+  if (xml::DecodeEnvelope(body, lists)) return false;
+  return !(kind == kGetVetDocumentList ? lists.Documents : lists.Stock).Total.empty();
+}
 
 std::string FaultText(std::string_view body) {
   Fault f;

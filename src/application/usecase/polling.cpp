@@ -56,6 +56,9 @@ Error applicationUsecase::DoAcceptedApplicationRequest(models::Application a) {
     return Unreadable(a, Error::New("the result carries no application status the service defines (\"" + status +
                                     "\")" + FaultText(a.ResultRawXML)));
   }
+  if (status == kCompleted && !HoldsList(a.ResultRawXML, a.Type)) {
+    return Unreadable(a, Error::New("the completed result of a " + a.Type + " application holds no list"));
+  }
   a.Count = 0;
   a.ErrorCode = r->Error.Code;
   a.ErrorValue = r->Error.Value;
