@@ -26,20 +26,12 @@ class Answers : public ::testing::Test {
   Answers() : data_(InitialDataset(11)) { AddReferenceOperations(ops_); }
 
   SoapReply Send(std::string_view path, const std::string& body) {
-    Result<std::shared_ptr<const SoapRequest>> soap = SoapRequest::Parse(body);
-    EXPECT_TRUE(soap.ok()) << soap.error().Text();
-    const Operation* op = ops_.Find(path, (*soap)->operation());
-    EXPECT_NE(op, nullptr) << path << " " << (*soap)->operation();
-    return (*op)(Call{std::make_shared<const Dataset>(data_), **soap, "api-key", ahead_, desk_, shaping_});
+    return AnswerOf(ops_, path, body, std::make_shared<const Dataset>(data_), "api-key", ahead_, desk_, shaping_);
   }
 
   template <class A>
   A Decode(const SoapReply& reply) {
-    EXPECT_EQ(reply.status, 200) << reply.body.substr(0, 2000);
-    A answer;
-    Error err = xml::DecodeEnvelope(reply.body, answer);
-    EXPECT_TRUE(err.ok()) << err.Text();
-    return answer;
+    return DecodeAnswer<A>(reply);
   }
 
   template <class T>

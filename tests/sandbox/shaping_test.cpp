@@ -38,20 +38,12 @@ class Shaped : public ::testing::Test {
   }
 
   SoapReply Send(std::string_view path, const std::string& body, const Shaping& shaping = {}) {
-    Result<std::shared_ptr<const SoapRequest>> soap = SoapRequest::Parse(body);
-    EXPECT_TRUE(soap.ok()) << soap.error().Text();
-    const Operation* op = ops_.Find(path, (*soap)->operation());
-    EXPECT_NE(op, nullptr) << path << " " << (*soap)->operation();
-    return (*op)(Call{data_, **soap, kApiKey, ahead_, desk_, shaping});
+    return AnswerOf(ops_, path, body, data_, kApiKey, ahead_, desk_, shaping);
   }
 
   template <class A>
   A Decode(const SoapReply& reply) {
-    EXPECT_EQ(reply.status, 200) << reply.body.substr(0, 2000);
-    A answer;
-    Error err = xml::DecodeEnvelope(reply.body, answer);
-    EXPECT_TRUE(err.ok()) << err.Text();
-    return answer;
+    return DecodeAnswer<A>(reply);
   }
 
   PageOf<models::BusinessEntity> Full(int count, int offset, const Shaping& shaping = {}) {
