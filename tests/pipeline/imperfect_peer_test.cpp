@@ -15,7 +15,22 @@ namespace {
 using myBusinessEntity::kGetStockEntryLock;
 using myBusinessEntity::kGetVetDocumentLock;
 
-using ImperfectPeer = Pipeline;
+class ImperfectPeer : public Pipeline {
+ protected:
+  // A clean slate (no injections, requests or applications) and the
+  // acceptance of incoming document n of enterprise 0 queued.
+  models::VetDocument FreshAcceptance(uint64_t n) {
+    sandbox().ClearInjections();
+    sandbox().ClearRequests();
+    EXPECT_FALSE(applications_->DeleteAll());
+    models::VetDocument d = sandbox::MakeVetDocument(sandbox().dataset(), 0, n);
+    d.LocalStatus = std::string(kIncoming);
+    EXPECT_FALSE(vetdocuments_->Store(d));
+    EXPECT_FALSE(
+        app_->New("<vesk:processIncomingConsignmentRequest/>", kProcessIncoming, d.UUID, Enterprise(0), &d));
+    return d;
+  }
+};
 
 struct ListKind {
   std::string_view kind, lock;
@@ -79,13 +94,7 @@ TEST_F(ImperfectPeer, ASubmissionAnsweredWithoutAnApplicationEndsUnprocessableAn
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sandbox().ClearInjections();
-    sandbox().ClearRequests();
-    ASSERT_FALSE(applications_->DeleteAll());
-    models::VetDocument d = sandbox::MakeVetDocument(sandbox().dataset(), 0, 10 + n++);
-    d.LocalStatus = std::string(kIncoming);
-    ASSERT_FALSE(vetdocuments_->Store(d));
-    ASSERT_FALSE(app_->New("<vesk:processIncomingConsignmentRequest/>", kProcessIncoming, d.UUID, e, &d));
+    const models::VetDocument d = FreshAcceptance(10 + n++);
     sandbox().Inject(c.answer);
     app_->OutgoingCycle();
     app_->OutgoingCycle();
@@ -122,13 +131,7 @@ TEST_F(ImperfectPeer, AResultUnreadableThreeTimesInARowEndsUnprocessableWithItsD
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sandbox().ClearInjections();
-    sandbox().ClearRequests();
-    ASSERT_FALSE(applications_->DeleteAll());
-    models::VetDocument d = sandbox::MakeVetDocument(sandbox().dataset(), 0, 20 + n++);
-    d.LocalStatus = std::string(kIncoming);
-    ASSERT_FALSE(vetdocuments_->Store(d));
-    ASSERT_FALSE(app_->New("<vesk:processIncomingConsignmentRequest/>", kProcessIncoming, d.UUID, e, &d));
+    const models::VetDocument d = FreshAcceptance(20 + n++);
     app_->OutgoingCycle();
     sandbox().Inject(c.answer);
     catalog::testing::CapturedLog log(log::Level::kError);
