@@ -13,6 +13,7 @@
 #include "sandbox/demo.h"
 #include "sandbox/documents.h"
 #include "sandbox/envelopes.h"
+#include "sandbox/in_process.h"
 #include "sandbox/generate.h"
 #include "sandbox/identity.h"
 #include "sandbox/operations.h"
