@@ -1,4 +1,4 @@
-// A catalog store of its own for each test and one sandbox for the suite,
+// A catalog store of its own for each test and one sandbox for the program,
 // with Settings pointing at the sandbox as the test endpoint would.
 #pragma once
 
@@ -35,11 +35,7 @@ class CatalogFixture : public vesk::testing::StoreFixture {
     config.login = "catalog-test-login";
     config.password = std::string(kPassword);
     config.sizes = {{"businessEntities", 250}, {"enterprises", 20}};
-    sandbox_ = new Sandbox(config);
-  }
-  static void TearDownTestSuite() {
-    delete sandbox_;
-    sandbox_ = nullptr;
+    sandbox_ = &vesk::testing::SharedSandbox(config);
   }
   void SetUp() override {
     StoreFixture::SetUp();

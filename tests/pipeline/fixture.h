@@ -1,5 +1,5 @@
 // The application pipeline over store files of its own for each test and
-// one sandbox for the suite, with Settings pointing at the sandbox as the
+// one sandbox for the program, with Settings pointing at the sandbox as the
 // test endpoint would. The workers' cycles are run by the test itself, one
 // after the other, instead of on their threads.
 #pragma once
@@ -49,11 +49,7 @@ class Pipeline : public vesk::testing::StoreFixture {
     SandboxConfig config;
     config.api_key = std::string(kApiKey);
     config.sizes = {{"businessEntities", 40}, {"enterprises", 40}};
-    sandbox_ = new Sandbox(config);
-  }
-  static void TearDownTestSuite() {
-    delete sandbox_;
-    sandbox_ = nullptr;
+    sandbox_ = &vesk::testing::SharedSandbox(config);
   }
 
   void SetUp() override {
