@@ -349,6 +349,17 @@ TEST_F(Service, CatalogSizesChangeThroughTheControlInterface) {
   EXPECT_THROW(sandbox_.SetSize("cats", 1), std::runtime_error);
 }
 
+TEST(SharedSandbox, OneProcessPerConfigurationForTheWholeProgram) {
+  SandboxConfig other;
+  other.login = "other-login";
+  Sandbox& first = vesk::testing::SharedSandbox();
+  Sandbox& again = vesk::testing::SharedSandbox();
+  Sandbox& distinct = vesk::testing::SharedSandbox(other);
+  EXPECT_EQ(&first, &again);
+  EXPECT_NE(first.pid(), distinct.pid());
+  EXPECT_EQ(distinct.login(), "other-login");
+}
+
 TEST(ServiceRestarts, SameSeedSameDataAcrossRestarts) {
   auto page = [](uint64_t seed) {
     SandboxConfig config;
