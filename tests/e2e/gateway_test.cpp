@@ -341,9 +341,13 @@ TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsG
   Gateway gw(dir, {}, sandbox);
   ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
 
+  size_t mark = gw.process().StderrMark();
   auto started = gw.WithKey("GET", "/businessEntities/syncAll");
   EXPECT_EQ(started.status, 200);
   EXPECT_EQ(started.body, "\"GetBusinessEntityList started\"\n");
+  // The second and last page of 300 (the default page size) has come; it is
+  // stored just after this line.
+  ASSERT_TRUE(gw.process().WaitForStderrAfter("total/count/offset:450 150 300", mark)) << gw.process().Stderr();
   std::string listed;
   ASSERT_TRUE(testing::WaitUntil(
       [&] {
