@@ -1,6 +1,6 @@
 // The engine behind the interfaces of store.h: the classes that hold a
-// transaction's pages and changed nodes, for the engine's own files, its
-// tests and the inspection tool.
+// transaction's pages and changed nodes. Private to src/store; the rest of
+// the service sees only store.h.
 #pragma once
 
 #include <cstdint>
