@@ -33,15 +33,13 @@ class CursorImpl {
   // Room for the path of any tree short of a huge one, taken at once.
   explicit CursorImpl(BucketImpl* bucket) : bucket_(bucket) { stack_.reserve(8); }
 
+  // The operations of Cursor (store.h).
   bool Valid() const { return valid_; }
   std::string_view key() const { return cur_.key; }
-  // Empty for a nested bucket.
   std::string_view value() const { return cur_.is_bucket() ? std::string_view() : cur_.value; }
   bool IsBucket() const { return cur_.is_bucket(); }
-
   void First();
   void Last();
-  // To the first key not less than `key`.
   void Seek(std::string_view key);
   void Next();
   void Prev();
