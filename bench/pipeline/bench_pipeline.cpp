@@ -139,7 +139,8 @@ struct Pipeline {
   }
 
   bool Idle() {
-    for (const models::Application& a : applications->Fetch().value()) {
+    const std::vector<models::Application> all = applications->Fetch().value();
+    for (const models::Application& a : all) {
       if (a.Status == application::kOutgoing || a.Status == application::kAccepted ||
           a.Status == application::kInProcess) {
         return false;
@@ -202,6 +203,8 @@ void MergeAgainstBulkLoad(testing::Sandbox& sandbox, const testing::TempDir& dir
     a.Type = std::string(vetDocument::kGetVetDocumentList);
     a.EnterpriseGUID = enterprise;
     a.Status = std::string(application::kCompleted);
+    // The page answers a request for the list's first page.
+    a.DataRawXML = ListBody(enterprise, static_cast<int>(kDocuments));
     models::Response r;
     models::VetDocumentList& list = r.Result.GetVetDocumentListResponse.VetDocumentList;
     list.Total = list.Count = static_cast<int32_t>(kDocuments);
