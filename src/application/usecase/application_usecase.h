@@ -63,7 +63,8 @@ struct Parts {
   store::DB* db = nullptr;  // "vesk.db", for transactions that span repositories
   // Every kind the pipeline queues, registered once at start; names unique.
   std::vector<std::shared_ptr<const Kind>> kinds;
-  // What both workers wait for between two cycles.
+  // What both workers wait for between two cycles; may be null where no
+  // worker runs (the cycles are run by their caller).
   std::shared_ptr<Pause> pause;
 };
 
