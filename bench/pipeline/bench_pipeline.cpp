@@ -23,18 +23,20 @@
 #include <vector>
 
 #include "application/usecase/application_usecase.h"
-#include "application/usecase/kinds.h"
 #include "application/usecase/list_request.h"
+#include "application/usecase/statuses.h"
 #include "base/uuid.h"
 #include "config/params.h"
 #include "json/json.h"
 #include "log/log.h"
 #include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
 #include "sandbox/documents.h"
+#include "stockEntry/usecase/kinds.h"
 #include "store/env.h"
 #include "store/store.h"
 #include "support/sandbox.h"
 #include "support/tempdir.h"
+#include "vetDocument/usecase/kinds.h"
 
 namespace {
 
@@ -117,16 +119,28 @@ struct Pipeline {
     auto mybe_repo = myBusinessEntity::MyBusinessEntityRepository::New(*vesk_db).value();
     auto enterprises = catalog::EnterpriseRepository::New(*catalog_db).value();
     auto enterprise_usecase = std::make_shared<catalog::EnterpriseUsecase>(enterprises);
-    mybe = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(mybe_repo, enterprises, vetdocuments, stock,
-                                                                       enterprise_usecase);
+    mybe = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(
+        mybe_repo, enterprises,
+        myBusinessEntity::Counts{
+            .documents = [d = vetdocuments](const std::string& e) { return d->GetNumberOfVetDocuments(e); },
+            .stock_entries = [stock](const std::string& e) { return stock->GetNumberOfStockEntries(e); }},
+        enterprise_usecase);
+    std::vector<std::shared_ptr<const application::Kind>> kinds = vetDocument::Kinds(vetdocuments);
+    for (auto& k : stockEntry::Kinds(stock)) kinds.push_back(std::move(k));
+    // The cycles are run back to back by the bench itself, never by a worker.
     app = std::make_shared<application::applicationUsecase>(
-        application::Parts{applications, vetdocuments, stock, mybe, vesk_db.get()},
+        application::Parts{.applications = applications,
+                           .mybusinessentity_usecase = mybe,
+                           .db = vesk_db.get(),
+                           .kinds = std::move(kinds),
+                           .pause = nullptr},
         []() -> const std::string& { return config::Settings().ApiKey; });
     if (Error err = mybe->CheckActivityLocationList(issuer)) Die(err.Text());
   }
 
   bool Idle() {
-    for (const models::Application& a : applications->Fetch().value()) {
+    const std::vector<models::Application> all = applications->Fetch().value();
+    for (const models::Application& a : all) {
       if (a.Status == application::kOutgoing || a.Status == application::kAccepted ||
           a.Status == application::kInProcess) {
         return false;
@@ -149,7 +163,7 @@ void EndToEnd(testing::Sandbox& sandbox, const testing::TempDir& dir, uint64_t p
   TimedEnv env;
   Pipeline p(dir, "e2e", &env, sandbox.issuer());
   env.io_seconds = 0;
-  if (Error err = p.app->New(ListBody(enterprise, kPage), application::kGetVetDocumentList, "", enterprise, nullptr)) {
+  if (Error err = p.app->New(ListBody(enterprise, kPage), vetDocument::kGetVetDocumentList, "", enterprise, nullptr)) {
     Die(err.Text());
   }
   const auto start = Clock::now();
@@ -186,9 +200,11 @@ void MergeAgainstBulkLoad(testing::Sandbox& sandbox, const testing::TempDir& dir
     Pipeline p(dir, name, nullptr, sandbox.issuer());
     models::Application a;
     a.Id = NewUUID();
-    a.Type = std::string(application::kGetVetDocumentList);
+    a.Type = std::string(vetDocument::kGetVetDocumentList);
     a.EnterpriseGUID = enterprise;
     a.Status = std::string(application::kCompleted);
+    // The page answers a request for the list's first page.
+    a.DataRawXML = ListBody(enterprise, static_cast<int>(kDocuments));
     models::Response r;
     models::VetDocumentList& list = r.Result.GetVetDocumentListResponse.VetDocumentList;
     list.Total = list.Count = static_cast<int32_t>(kDocuments);

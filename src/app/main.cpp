@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/repository/application_repository.h"
+#include "application/usecase/pause.h"
 #include "app/banner.h"
 #include "app/livelog.h"
 #include "app/loghook.h"
@@ -29,8 +30,10 @@
 #include "myBusinessEntity/repository/myBusinessEntity_repository.h"
 #include "settings/repository/settings_repository.h"
 #include "stockEntry/repository/stockEntry_repository.h"
+#include "stockEntry/usecase/kinds.h"
 #include "persistence/files.h"
 #include "vetDocument/repository/vetDocument_repository.h"
+#include "vetDocument/usecase/kinds.h"
 
 namespace {
 
@@ -131,9 +134,20 @@ int main(int argc, char** argv) {
   auto region_usecase = std::make_shared<catalog::RegionUsecase>(region_repo);
   auto purpose_usecase = std::make_shared<catalog::PurposeUsecase>(purpose_repo);
   auto mybusinessentity_usecase = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(
-      mybusinessentity_repo, enterprise_repo, vetdocument_repo, stockentry_repo, enterprise_usecase);
+      mybusinessentity_repo, enterprise_repo,
+      myBusinessEntity::Counts{
+          .documents = [vetdocument_repo](const std::string& e) { return vetdocument_repo->GetNumberOfVetDocuments(e); },
+          .stock_entries = [stockentry_repo](const std::string& e) { return stockentry_repo->GetNumberOfStockEntries(e); }},
+      enterprise_usecase);
+  // Every kind of application the pipeline queues, by the module that owns it.
+  std::vector<std::shared_ptr<const application::Kind>> kinds = vetDocument::Kinds(vetdocument_repo);
+  for (auto& k : stockEntry::Kinds(stockentry_repo)) kinds.push_back(std::move(k));
   auto application_usecase = std::make_shared<application::applicationUsecase>(
-      application::Parts{application_repo, vetdocument_repo, stockentry_repo, mybusinessentity_usecase, &vesk_db},
+      application::Parts{.applications = application_repo,
+                         .mybusinessentity_usecase = mybusinessentity_usecase,
+                         .db = &vesk_db,
+                         .kinds = std::move(kinds),
+                         .pause = std::make_shared<application::SettingsPause>()},
       []() -> const std::string& { return config::Settings().ApiKey; });
   auto vetdocument_usecase = std::make_shared<vetDocument::vetDocumentUsecase>(vetdocument_repo, application_usecase);
   auto stockentry_usecase = std::make_shared<stockEntry::stockEntryUsecase>(stockentry_repo, application_usecase);

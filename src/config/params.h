@@ -5,6 +5,8 @@
 // immutable snapshots, so a reader never sees a half-replaced value.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,12 +29,26 @@ class Snapshot {
   }
   void Set(T value) {
     auto next = std::make_shared<const T>(std::move(value));
-    std::lock_guard<std::mutex> lock(mu_);
-    value_.swap(next);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      value_.swap(next);
+    }
+    replaced_.notify_all();
+  }
+  // Blocks until the time `deadline` answers for the value in force has
+  // passed; a replaced value is asked again at once, so that it counts for
+  // the wait already under way.
+  template <class Deadline>
+  void WaitUntil(Deadline deadline) const {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (auto until = deadline(*value_); std::chrono::steady_clock::now() < until; until = deadline(*value_)) {
+      replaced_.wait_until(lock, until);
+    }
   }
 
  private:
   mutable std::mutex mu_;
+  mutable std::condition_variable replaced_;
   std::shared_ptr<const T> value_;
 };
 

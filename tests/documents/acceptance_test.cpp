@@ -10,7 +10,7 @@ namespace vesk::documents::testing {
 namespace {
 
 using application::kInProcess;
-using application::kProcessIncoming;
+using vetDocument::kProcessIncoming;
 
 class Acceptance : public Documents {
  protected:
@@ -370,7 +370,7 @@ TEST_F(Acceptance, OverlappingAcceptancesOfOneDocumentQueueItOnce) {
 
   // The refusal that settles it: the document left "INCOMING" in between.
   models::VetDocument stale = Incoming("doc-1", e);
-  EXPECT_TRUE(app_->New("<x/>", kProcessIncoming, "doc-1", e, &stale).SameAs(application::ErrNotIncoming()));
+  EXPECT_TRUE(app_->New("<x/>", kProcessIncoming, "doc-1", e, &stale).SameAs(vetDocument::ErrNotIncoming()));
   EXPECT_EQ(OfType(kProcessIncoming).size(), 1u);
 }
 

@@ -14,9 +14,9 @@ struct Route {
   std::string_view path, kind, lock, operation;
 };
 constexpr Route kRoutes[] = {
-    {"vetdocuments/fetchAllIncomingFromVesk", application::kGetVetDocumentList, myBusinessEntity::kGetVetDocumentLock,
+    {"vetdocuments/fetchAllIncomingFromVesk", vetDocument::kGetVetDocumentList, myBusinessEntity::kGetVetDocumentLock,
      "getVetDocumentListRequest"},
-    {"stockentries/GetStockEntryListOperation", application::kGetStockEntryList, myBusinessEntity::kGetStockEntryLock,
+    {"stockentries/GetStockEntryListOperation", stockEntry::kGetStockEntryList, myBusinessEntity::kGetStockEntryLock,
      "getStockEntryListRequest"},
 };
 

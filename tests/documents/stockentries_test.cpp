@@ -10,8 +10,8 @@
 namespace vesk::documents::testing {
 namespace {
 
-using application::kGetStockEntryList;
-using application::kResolveDiscrepancy;
+using stockEntry::kGetStockEntryList;
+using stockEntry::kResolveDiscrepancy;
 
 class StockEntries : public Documents {
  protected:

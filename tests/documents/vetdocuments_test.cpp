@@ -11,7 +11,7 @@
 namespace vesk::documents::testing {
 namespace {
 
-using application::kGetVetDocumentList;
+using vetDocument::kGetVetDocumentList;
 
 class VetDocuments : public Documents {};
 

@@ -1,6 +1,9 @@
 // The application pipeline over store files of its own for each test and
-// the program's sandbox (see support/remote_fixture.h). The workers' cycles are run by the test itself, one
-// after the other, instead of on their threads.
+// the program's sandbox (see support/remote_fixture.h), with every kind of
+// application registered as the service registers them. The workers' cycles
+// are run by the test itself, one after the other, instead of on their
+// threads; the workers' pause lets a worker run as many cycles as the test
+// gives it, at once.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,15 +13,17 @@
 #include <vector>
 
 #include "application/usecase/application_usecase.h"
-#include "application/usecase/kinds.h"
+#include "application/usecase/statuses.h"
 #include "base/uuid.h"
 #include "catalog/members.h"
 #include "config/params.h"
 #include "myBusinessEntity/usecase/locks.h"
 #include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
 #include "persistence/transactions.h"
+#include "stockEntry/usecase/kinds.h"
 #include "support/captured_log.h"
 #include "support/remote_fixture.h"
+#include "vetDocument/usecase/kinds.h"
 
 namespace vesk::application::testing {
 
@@ -26,6 +31,11 @@ using vesk::testing::Injection;
 using vesk::testing::ReceivedRequest;
 using vesk::testing::Sandbox;
 using vesk::testing::SandboxConfig;
+using vetDocument::kGetVetDocumentList;
+using vetDocument::kIncoming;
+using vetDocument::kProcessIncoming;
+using stockEntry::kGetStockEntryList;
+using stockEntry::kResolveDiscrepancy;
 
 inline constexpr std::string_view kApiKey = "pipeline-api-key&<secret>";
 inline constexpr std::string_view kSubmit = "submitApplicationRequest";
@@ -41,6 +51,17 @@ inline std::string ListBody(std::string_view kind, const std::string& enterprise
          "</bs:offset>\n </bs:listOptions>\n <dt:enterpriseGuid>" + enterprise +
          "</dt:enterpriseGuid>\n</vesk:" + std::string(kind) + ">\n";
 }
+
+// Lets a worker run `cycles` more cycles, then ends it; counts its waits.
+class CyclesPause : public Pause {
+ public:
+  int cycles = 0;
+  int waits = 0;
+  bool Wait() override {
+    ++waits;
+    return cycles-- > 0;
+  }
+};
 
 class Pipeline : public vesk::testing::RemoteFixture {
  protected:
@@ -68,10 +89,20 @@ class Pipeline : public vesk::testing::RemoteFixture {
     mybe_repo_ = myBusinessEntity::MyBusinessEntityRepository::New(db()).value();
     enterprises_ = catalog::EnterpriseRepository::New(*catalog_db_).value();
     mybe_ = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(
-        mybe_repo_, enterprises_, vetdocuments_, stockentries_,
+        mybe_repo_, enterprises_,
+        myBusinessEntity::Counts{
+            .documents = [d = vetdocuments_](const std::string& e) { return d->GetNumberOfVetDocuments(e); },
+            .stock_entries = [s = stockentries_](const std::string& e) { return s->GetNumberOfStockEntries(e); }},
         std::make_shared<catalog::EnterpriseUsecase>(enterprises_));
+    std::vector<std::shared_ptr<const Kind>> kinds = vetDocument::Kinds(vetdocuments_);
+    for (auto& k : stockEntry::Kinds(stockentries_)) kinds.push_back(std::move(k));
+    pause_ = std::make_shared<CyclesPause>();
     app_ = std::make_shared<applicationUsecase>(
-        Parts{applications_, vetdocuments_, stockentries_, mybe_, &db()},
+        Parts{.applications = applications_,
+              .mybusinessentity_usecase = mybe_,
+              .db = &db(),
+              .kinds = std::move(kinds),
+              .pause = pause_},
         []() -> const std::string& { return config::Settings().ApiKey; });
     ASSERT_FALSE(mybe_->CheckActivityLocationList(sandbox().issuer()));
     sandbox().ClearRequests();
@@ -129,6 +160,7 @@ class Pipeline : public vesk::testing::RemoteFixture {
   std::shared_ptr<myBusinessEntity::MyBusinessEntityRepository> mybe_repo_;
   std::shared_ptr<catalog::EnterpriseRepository> enterprises_;
   std::shared_ptr<myBusinessEntity::MyBusinessEntityUsecase> mybe_;
+  std::shared_ptr<CyclesPause> pause_;
   std::shared_ptr<applicationUsecase> app_;
 };
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "application/usecase/envelopes.h"
-#include "application/usecase/kinds.h"
+#include "log/log.h"
 #include "models/errors.h"
 #include "persistence/transactions.h"
 
@@ -20,6 +20,20 @@ void MaskTexts(models::Application& a, const std::string& key) {
 }
 
 }  // namespace
+
+applicationUsecase::applicationUsecase(Parts parts, std::function<const std::string&()> api_key)
+    : p_(std::move(parts)), api_key_(std::move(api_key)) {
+  for (const std::shared_ptr<const Kind>& k : p_.kinds) {
+    // Two kinds of one name would leave the second's applications to the
+    // first: a wiring fault, found at start.
+    if (!kinds_.emplace(std::string(k->Name()), k).second) log::Fatal("application kind registered twice: ", k->Name());
+  }
+}
+
+const Kind* applicationUsecase::KindOf(std::string_view type) const {
+  auto it = kinds_.find(type);
+  return it == kinds_.end() ? nullptr : it->second.get();
+}
 
 Result<models::Application> applicationUsecase::Store(const models::Application& a) {
   // The key never rests in the store: the record keeps the mask, which the
@@ -56,15 +70,15 @@ Error applicationUsecase::DeleteAll() {
   return persistence::Update(*p_.db, [&](store::Tx& tx) -> Error {
     Result<std::vector<ApplicationRepository::Removed>> removed = p_.applications->DeleteAllWithTx(tx);
     if (!removed.ok()) return removed.error();
-    std::set<std::pair<std::string, std::string_view>> held;  // enterprise, lock
-    for (const ApplicationRepository::Removed& a : *removed) {
-      if (const std::string_view lock = LockOf(a.Type); !lock.empty()) held.emplace(a.EnterpriseGUID, lock);
-    }
-    for (const auto& [enterprise, lock] : held) {
-      if (lock == myBusinessEntity::kGetStockEntryLock) {
-        if (Error e = p_.stockentries->DropListingWithTx(enterprise, tx)) return e;
-      }
-      Error e = p_.mybusinessentity_usecase->UnLockEnterpriseWithTx(enterprise, lock, tx);
+    std::set<std::pair<std::string, std::string>> held;  // enterprise, kind
+    for (const ApplicationRepository::Removed& a : *removed) held.emplace(a.EnterpriseGUID, a.Type);
+    for (const auto& [enterprise, type] : held) {
+      const Kind* kind = KindOf(type);
+      if (kind == nullptr) continue;
+      if (Error e = kind->Cleared(enterprise, tx)) return e;
+      // A list removed can no longer end by itself and release its lock.
+      if (kind->Lock().empty()) continue;
+      Error e = p_.mybusinessentity_usecase->UnLockEnterpriseWithTx(enterprise, kind->Lock(), tx);
       // An own business entity that is not stored holds no lock to release.
       if (e && !e.SameAs(models::ErrNotFound())) return e;
     }

@@ -2,8 +2,8 @@
 // Application record in the store, and its Status is its place in the queue:
 //
 //   New                  stores it "OUTGOING" with its submission envelope
-//                        (for a list, taking the enterprise's lock in the same
-//                        write transaction)
+//                        (for a kind with a lock, taking the enterprise's
+//                        lock in the same write transaction)
 //   outgoing worker      submits it: "ACCEPTED" (the answer's status) with the
 //                        result request ready, or "UNPROCESSABLE" when the
 //                        answer refuses it, carries no status or cannot be
@@ -11,9 +11,14 @@
 //   result worker        polls it: "IN_PROCESS", "REJECTED", "UNPROCESSABLE"
 //                        after kUnreadablePolls unreadable results in a row,
 //                        or "COMPLETED" (only when the result says so) and
-//                        merged into the store by kind, each list page in one
-//                        write transaction with the application's end state and
-//                        the lock's release or the next page's application
+//                        merged into the store by its kind, each list page in
+//                        one write transaction with the application's end
+//                        state and the lock's release or the next page's
+//                        application
+//
+// What each kind does to its module's records is the kind's (kind.h); the
+// pipeline keeps the queue, the envelopes, the workers, the locks and the
+// paging, and runs the kind's hooks inside its transactions.
 //
 // Every stored record and text carries the API key mask; the configured key
 // is put in only into the bytes sent, and masked in every answer before it
@@ -21,21 +26,21 @@
 // DeleteAll) mask the key in what they answer.
 #pragma once
 
-#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "application/repository/application_repository.h"
+#include "application/usecase/kind.h"
+#include "application/usecase/pause.h"
 #include "base/error.h"
 #include "models/answers.h"
 #include "models/application.h"
 #include "models/vetdocument.h"
 #include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
-#include "stockEntry/repository/stockEntry_repository.h"
 #include "store/store.h"
-#include "vetDocument/repository/vetDocument_repository.h"
 
 namespace vesk::application {
 
@@ -51,20 +56,22 @@ class Usecase {
                     const std::string& enterprise_guid, models::VetDocument* document) = 0;
 };
 
-// What the pipeline works with; all of "vesk.db" but the enterprise catalog.
+// What the pipeline works with.
 struct Parts {
   std::shared_ptr<ApplicationRepository> applications;
-  std::shared_ptr<vetDocument::VetDocumentRepository> vetdocuments;
-  std::shared_ptr<stockEntry::StockEntryRepository> stockentries;
   std::shared_ptr<myBusinessEntity::MyBusinessEntityUsecase> mybusinessentity_usecase;
   store::DB* db = nullptr;  // "vesk.db", for transactions that span repositories
+  // Every kind the pipeline queues, registered once at start; names unique.
+  std::vector<std::shared_ptr<const Kind>> kinds;
+  // What both workers wait for between two cycles; may be null where no
+  // worker runs (the cycles are run by their caller).
+  std::shared_ptr<Pause> pause;
 };
 
 class applicationUsecase : public Usecase {
  public:
   // api_key: the configured key, looked up when a text is sent or masked.
-  applicationUsecase(Parts parts, std::function<const std::string&()> api_key)
-      : p_(std::move(parts)), api_key_(std::move(api_key)) {}
+  applicationUsecase(Parts parts, std::function<const std::string&()> api_key);
 
   // Stores the record as given, except that the API key is masked: ApiKey
   // becomes the mask, and the configured key in every raw text too.
@@ -74,32 +81,27 @@ class applicationUsecase : public Usecase {
   Result<std::vector<models::Application>> Fetch() override;
   // The record, the configured key replaced by the mask in every raw text.
   Result<models::Application> GetByID(const std::string& id) override;
-  // Empties the queue and, in the same transaction, releases the lock of
-  // every list application removed (its list can no longer end by itself).
+  // Empties the queue and, in the same transaction, for every enterprise and
+  // kind of the applications removed, runs the kind's Kind::Cleared and
+  // releases its lock (its list can no longer end by itself).
   Error DeleteAll() override;
 
   // Builds the application of `kind` around the request `data` and stores it
-  // "OUTGOING":
-  //   "GetVetDocumentList", "GetStockEntryList"  refused with an error
-  //       wrapping ErrNotOwnEnterprise() for an enterprise that is not an own
-  //       one, and with "enterprise LOCKED for <kind>: …" wrapping
-  //       ErrListLocked() while the enterprise's lock of the kind is held;
-  //       otherwise stored together with the lock, tested and taken in one
-  //       write transaction
-  //   "ProcessIncoming"  `document` (required) becomes "IN_PROCESS" with the
-  //       new application's Id, stored in the application's transaction;
-  //       refused with ErrNotIncoming() itself unless the stored document is
-  //       "INCOMING" in that same transaction
-  //   "ResolveDiscrepancy"  stored alone
-  // Any other kind is refused. On an error nothing is stored.
+  // "OUTGOING", in one write transaction with what the kind does when queued
+  // (Kind::Queued, given `document`). A kind with a lock is refused with an
+  // error wrapping ErrNotOwnEnterprise() for an enterprise that is not an own
+  // one, and with "enterprise LOCKED for <kind>: …" wrapping ErrListLocked()
+  // while the enterprise holds the lock; otherwise the lock is tested and
+  // taken in that same transaction. A kind that is not registered is
+  // refused. On an error nothing is stored.
   Error New(const std::string& data, std::string_view kind, const std::string& referenced_document_id,
             const std::string& enterprise_guid, models::VetDocument* document) override;
 
-  // The workers: endless cycles, each sleeping Settings.RunLevel.S.WorkerPause
-  // seconds (read anew every cycle) and then handling every due application
-  // one at a time. Neither returns.
-  [[noreturn]] void OutgoingApplicationWorker();
-  [[noreturn]] void AcceptedApplicationWorker();
+  // The workers: cycles, each waiting out the pause and then handling every
+  // due application one at a time, for as long as the pause lets them go
+  // on (the service's, for ever).
+  void OutgoingApplicationWorker();
+  void AcceptedApplicationWorker();
   // One cycle of each, without the pause.
   void OutgoingCycle();
   void AcceptedCycle();
@@ -113,18 +115,18 @@ class applicationUsecase : public Usecase {
   Error DoAcceptedApplicationRequest(models::Application a);
 
   // Merges the completed result `r` of `a` (its Status already "COMPLETED")
-  // by kind: each list page in one write transaction with the application's
-  // end and the release of its lock or the next page's application. The
-  // lists' items are moved into the store.
+  // by its kind (Kind::Completed), in one write transaction with the
+  // application's end: for a list page, with the release of its lock or the
+  // next page's application. The lists' items are moved into the store.
   Error ProcessResult(models::Application& a, models::Response& r);
 
-  // The parsed answers of the two calls.
-  static Result<models::Envelope> UnmarshallApplicationResponse(std::string_view body);
-  static Result<models::Response> UnmarshallResultResponse(std::string_view body);
-
  private:
-  // Settings.RunLevel.S.WorkerPause seconds, read anew at every call.
-  static void SleepWorkerPause();
+  class Closing;  // a completion's hold on the pipeline (Completion)
+
+  // The worker loop around `cycle`.
+  void Work(void (applicationUsecase::*cycle)());
+  // The registered kind named `type`; null for none.
+  const Kind* KindOf(std::string_view type) const;
   // New's work once the record is built, inside the caller's transaction.
   Error NewWithTx(models::Application& a, models::VetDocument* document, store::Tx& tx);
   models::Application Build(const std::string& data, std::string_view kind, const std::string& referenced_document_id,
@@ -136,36 +138,21 @@ class applicationUsecase : public Usecase {
   // A poll whose answer came but cannot be read: counted; at the
   // kUnreadablePolls-th in a row the application ends "UNPROCESSABLE".
   Error Unreadable(models::Application& a, const Error& cause);
-  // Ends `a` in the end state `status` in one write transaction: an
-  // acceptance's document takes the same local status, a list's lock is
-  // released when `release`, a stock list's listing is dropped. A document
-  // that cannot be read is returned as the error after the rest is stored.
+  // Ends `a` in the end state `status` in one write transaction, with what
+  // its kind does at an end (Kind::Ended) and, when `release`, the release
+  // of its kind's lock. The kind's late error is returned after the rest is
+  // stored.
   Error End(models::Application& a, std::string_view status, bool release);
-  // Completed results by kind.
-  Error ProcessIncomingDone(models::Application& a);
-  Error VetDocumentPage(models::Application& a, models::VetDocumentList& list);
-  Error StockEntryPage(models::Application& a, models::StockEntryList& list);
-  Error DiscrepancyResolved(models::Application& a, models::StockEntryList& list);
-  // A page that cannot be merged as it is (see kWrongCount): "WRONG COUNT",
-  // lock released, nothing stored; `why`, when given, is logged at error
-  // level and kept as the error text.
-  Error WrongCount(models::Application& a, const std::string& why = "");
-  // The end of a list page inside its transaction: the application removed
-  // or stored with its status, and either the next page's application
-  // created at `next` (taking over the lock) or the lock released. `queued`
-  // tells whether a next page was queued.
-  Error FinishPage(models::Application& a, const models::TotalCountOffset& page, int64_t next, bool last,
-                   std::string_view lock, store::Tx& tx, bool& queued);
+  // End's work inside the caller's transaction.
+  Error EndWithTx(models::Application& a, std::string_view status, bool release, store::Tx& tx, Error& late);
   // Stores or removes a completed application as the run-level setting says.
-  Error EndWithTx(const models::Application& a, store::Tx& tx);
+  Error FinishWithTx(const models::Application& a, store::Tx& tx);
 
   Parts p_;
+  std::map<std::string, std::shared_ptr<const Kind>, std::less<>> kinds_;
   std::function<const std::string&()> api_key_;
 };
 
-// New's refusal of an acceptance whose document has left "INCOMING" (an
-// earlier acceptance took it); compared by identity.
-const Error& ErrNotIncoming();
 // The causes of New's refusals of a list, found with Error::Is; the refusal
 // itself carries the whole text.
 const Error& ErrListLocked();       // the enterprise's lock of the kind is held

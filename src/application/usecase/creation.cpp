@@ -1,10 +1,11 @@
 // New: an operation becomes a stored "OUTGOING" application.
 #include "application/usecase/application_usecase.h"
 #include "application/usecase/envelopes.h"
-#include "application/usecase/kinds.h"
+#include "application/usecase/statuses.h"
 #include "base/uuid.h"
 #include "config/params.h"
 #include "log/log.h"
+#include "myBusinessEntity/usecase/locks.h"
 #include "persistence/transactions.h"
 
 namespace vesk::application {
@@ -27,19 +28,10 @@ models::Application applicationUsecase::Build(const std::string& data, std::stri
 }
 
 Error applicationUsecase::NewWithTx(models::Application& a, models::VetDocument* document, store::Tx& tx) {
-  if (a.Type == kProcessIncoming) {
-    if (document == nullptr) return Error::New("New: a ProcessIncoming application needs its document");
-    // Tested where it is changed: of two acceptances of one document at the
-    // same moment, the second finds it no longer incoming.
-    Result<models::VetDocument> stored = p_.vetdocuments->GetByUUIDWithTx(a.EnterpriseGUID, document->UUID, tx);
-    if (!stored.ok()) return stored.error();
-    if (stored->LocalStatus != kIncoming) return ErrNotIncoming();
-    document->LocalStatus = std::string(kInProcess);
-    document->ApplicationID = a.Id;
-    if (Error err = p_.vetdocuments->StoreWithTx(*document, tx)) return err;
-    return p_.applications->StoreWithTx(a, tx);
-  }
-  if (const std::string_view lock = LockOf(a.Type); !lock.empty()) {
+  const Kind* kind = KindOf(a.Type);
+  if (kind == nullptr) return Error::New("New: no application of type \"" + a.Type + "\" can be sent");
+  const std::string_view lock = kind->Lock();
+  if (!lock.empty()) {
     // Only an own enterprise has the lock and the buckets a list needs; any
     // other would be polled for a result that can never be stored.
     Result<bool> own = p_.mybusinessentity_usecase->IsOwnEnterpriseWithTx(a.EnterpriseGUID, tx);
@@ -55,11 +47,11 @@ Error applicationUsecase::NewWithTx(models::Application& a, models::VetDocument*
                              myBusinessEntity::UnlockPath(a.EnterpriseGUID, lock),
                          ErrListLocked());
     }
-    if (Error err = p_.applications->StoreWithTx(a, tx)) return err;
-    return p_.mybusinessentity_usecase->LockEnterpriseWithTx(a.EnterpriseGUID, lock, tx);
   }
-  if (a.Type == kResolveDiscrepancy) return p_.applications->StoreWithTx(a, tx);
-  return Error::New("New: no application of type \"" + a.Type + "\" can be sent");
+  if (Error err = kind->Queued(a, document, tx)) return err;
+  if (Error err = p_.applications->StoreWithTx(a, tx)) return err;
+  if (lock.empty()) return Error();
+  return p_.mybusinessentity_usecase->LockEnterpriseWithTx(a.EnterpriseGUID, lock, tx);
 }
 
 Error applicationUsecase::New(const std::string& data, std::string_view kind, const std::string& referenced_document_id,
@@ -67,11 +59,6 @@ Error applicationUsecase::New(const std::string& data, std::string_view kind, co
   log::Trace("New outgoing application created type", kind);
   models::Application a = Build(data, kind, referenced_document_id, enterprise_guid);
   return persistence::Update(*p_.db, [&](store::Tx& tx) { return NewWithTx(a, document, tx); });
-}
-
-const Error& ErrNotIncoming() {
-  static const Error e = Error::New("New: the document is no longer INCOMING");
-  return e;
 }
 
 // Without a text of their own: the refusal that wraps one says it all.

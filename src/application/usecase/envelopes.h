@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "models/application.h"
+#include "xml/decode.h"
 
 namespace vesk::application {
 
@@ -28,5 +30,14 @@ std::string WithApiKey(std::string_view text, std::string_view api_key);
 // as a refusal quoting the request writes it (escaped once more). Every
 // answer is masked so before it is stored.
 std::string WithoutApiKey(std::string text, std::string_view api_key);
+
+// The answer of either call read from its envelope: models::Envelope for a
+// submission, models::Response for a result.
+template <class Answer>
+Result<Answer> UnmarshallResponse(std::string_view body) {
+  Answer answer;
+  if (Error err = xml::DecodeEnvelope(body, answer)) return err;
+  return answer;
+}
 
 }  // namespace vesk::application

@@ -1,6 +1,5 @@
 #include "application/usecase/fault.h"
 
-#include "application/usecase/kinds.h"
 #include "models/meta.h"
 #include "xml/decode.h"
 
@@ -38,11 +37,10 @@ constexpr auto describe(meta::Tag<ResultLists>) {
 
 }  // namespace
 
-bool HoldsList(std::string_view body, std::string_view kind) {
-  if (kind != kGetVetDocumentList && kind != kGetStockEntryList) return true;
+ListsHeld HeldLists(std::string_view body) {
   ResultLists lists;
-  if (xml::DecodeEnvelope(body, lists)) return false;
-  return !(kind == kGetVetDocumentList ? lists.Documents : lists.Stock).Total.empty();
+  if (xml::DecodeEnvelope(body, lists)) return {};
+  return {.documents = !lists.Documents.Total.empty(), .stock = !lists.Stock.Total.empty()};
 }
 
 std::string FaultText(std::string_view body) {

@@ -1,6 +1,6 @@
 // What an answer holds beyond its decoded record: what a SOAP fault says,
 // for the error text of an answer that carries one instead of the
-// application it should, and whether a result holds the list of its kind.
+// application it should, and which result lists a result holds.
 #pragma once
 
 #include <string>
@@ -12,10 +12,13 @@ namespace vesk::application {
 // holding a fault, else "".
 std::string FaultText(std::string_view body);
 
-// Whether the result `body` holds the list element of a list kind (a
-// "vetDocumentList" or "stockEntryList" with its total); true for other
-// kinds. A completed list without one says nothing of the list, and must not
+// The list elements the result `body` holds, each with its total. A
+// completed list without its element says nothing of the list, and must not
 // be taken for an empty one: an empty stock list clears the stock.
-bool HoldsList(std::string_view body, std::string_view kind);
+struct ListsHeld {
+  bool documents = false;  // "vetDocumentList" of a document list
+  bool stock = false;      // "stockEntryList" of a stock list
+};
+ListsHeld HeldLists(std::string_view body);
 
 }  // namespace vesk::application

@@ -1,35 +1,13 @@
 // The outgoing worker: submits "OUTGOING" applications.
-#include <chrono>
-#include <thread>
-
 #include "application/usecase/application_usecase.h"
 #include "application/usecase/envelopes.h"
 #include "application/usecase/fault.h"
-#include "application/usecase/kinds.h"
+#include "application/usecase/statuses.h"
 #include "config/params.h"
 #include "log/log.h"
-#include "persistence/transactions.h"
 #include "remote/client.h"
-#include "xml/decode.h"
 
 namespace vesk::application {
-
-void applicationUsecase::SleepWorkerPause() {
-  std::this_thread::sleep_for(std::chrono::seconds(config::Settings().RunLevel.S.Get()->WorkerPause));
-}
-
-Result<models::Envelope> applicationUsecase::UnmarshallApplicationResponse(std::string_view body) {
-  models::Envelope e;
-  if (Error err = xml::DecodeEnvelope(body, e)) return err;
-  return e;
-}
-
-void applicationUsecase::OutgoingApplicationWorker() {
-  for (;;) {
-    SleepWorkerPause();
-    OutgoingCycle();
-  }
-}
 
 void applicationUsecase::OutgoingCycle() {
   Result<std::vector<models::Application>> due = p_.applications->GetByStatus(std::string(kOutgoing));
@@ -53,7 +31,7 @@ void applicationUsecase::DoOutgoingApplicationRequest(models::Application a) {
     log::Error("Outgoing Application request error, STATUS:", answer->status);
     return Refused(a, "");
   }
-  Result<models::Envelope> e = UnmarshallApplicationResponse(a.ResponseRawXML);
+  Result<models::Envelope> e = UnmarshallResponse<models::Envelope>(a.ResponseRawXML);
   if (!e.ok()) {
     log::Error("Outgiong application response unmarshall error", e.error().Text());
     return Refused(a, e.error().Text());

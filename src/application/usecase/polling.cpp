@@ -4,28 +4,14 @@
 #include "application/usecase/application_usecase.h"
 #include "application/usecase/envelopes.h"
 #include "application/usecase/fault.h"
-#include "application/usecase/kinds.h"
+#include "application/usecase/statuses.h"
 #include "config/params.h"
 #include "log/escape.h"
 #include "log/log.h"
 #include "persistence/transactions.h"
 #include "remote/client.h"
-#include "xml/decode.h"
 
 namespace vesk::application {
-
-Result<models::Response> applicationUsecase::UnmarshallResultResponse(std::string_view body) {
-  models::Response r;
-  if (Error err = xml::DecodeEnvelope(body, r)) return err;
-  return r;
-}
-
-void applicationUsecase::AcceptedApplicationWorker() {
-  for (;;) {
-    SleepWorkerPause();
-    AcceptedCycle();
-  }
-}
 
 void applicationUsecase::AcceptedCycle() {
   Result<std::vector<models::Application>> in_process = p_.applications->GetByStatus(std::string(kInProcess));
@@ -47,7 +33,7 @@ Error applicationUsecase::DoAcceptedApplicationRequest(models::Application a) {
   if (!answer.ok()) return answer.error();
   if (answer->status != 200) return Error::New("Bad http status:" + answer->status_line);
   a.ResultRawXML = WithoutApiKey(std::move(answer->body), api_key_());
-  Result<models::Response> r = UnmarshallResultResponse(a.ResultRawXML);
+  Result<models::Response> r = UnmarshallResponse<models::Response>(a.ResultRawXML);
   if (!r.ok()) return Unreadable(a, r.error());
   // Only a status the service defines moves the application on: a fault
   // answered with 200 carries none, and must not pass for a completion.
@@ -56,7 +42,8 @@ Error applicationUsecase::DoAcceptedApplicationRequest(models::Application a) {
     return Unreadable(a, Error::New("the result carries no application status the service defines (\"" + status +
                                     "\")" + FaultText(a.ResultRawXML)));
   }
-  if (status == kCompleted && !HoldsList(a.ResultRawXML, a.Type)) {
+  const Kind* kind = KindOf(a.Type);
+  if (status == kCompleted && kind != nullptr && !kind->Holds(a.ResultRawXML)) {
     return Unreadable(a, Error::New("the completed result of a " + a.Type + " application holds no list"));
   }
   a.Count = 0;
@@ -95,30 +82,22 @@ Error applicationUsecase::Unreadable(models::Application& a, const Error& cause)
 }
 
 Error applicationUsecase::End(models::Application& a, std::string_view status, bool release) {
+  // The application's end is stored even when its kind reports a late error
+  // (an acceptance's document that cannot be read); the error follows.
+  Error late;
+  Error err = persistence::Update(*p_.db, [&](store::Tx& tx) { return EndWithTx(a, status, release, tx, late); });
+  return err ? err : late;
+}
+
+Error applicationUsecase::EndWithTx(models::Application& a, std::string_view status, bool release, store::Tx& tx,
+                                    Error& late) {
   a.Status = std::string(status);
-  // The application's end is stored even when the document cannot be read;
-  // the document then keeps its status and the error is reported.
-  Error unreadable;
-  Error err = persistence::Update(*p_.db, [&](store::Tx& tx) -> Error {
-    if (Error e = p_.applications->StoreWithTx(a, tx)) return e;
-    if (a.Type == kProcessIncoming) {
-      Result<models::VetDocument> d =
-          p_.vetdocuments->GetByUUIDWithTx(a.EnterpriseGUID, a.ReferencedDocumentID, tx);
-      if (!d.ok()) {
-        unreadable = Error::Wrap("cannot save referenced document status: ", d.error());
-        return Error();
-      }
-      d->LocalStatus = a.Status;
-      return p_.vetdocuments->StoreWithTx(*d, tx);
-    }
-    if (a.Type == kGetStockEntryList) {
-      if (Error e = p_.stockentries->DropListingWithTx(a.EnterpriseGUID, tx)) return e;
-    }
-    const std::string_view lock = LockOf(a.Type);
-    if (!release || lock.empty()) return Error();
-    return p_.mybusinessentity_usecase->UnLockEnterpriseWithTx(a.EnterpriseGUID, lock, tx);
-  });
-  return err ? err : unreadable;
+  if (Error e = p_.applications->StoreWithTx(a, tx)) return e;
+  const Kind* kind = KindOf(a.Type);
+  if (kind == nullptr) return Error();
+  if (Error e = kind->Ended(a, tx, late)) return e;
+  if (!release || kind->Lock().empty()) return Error();
+  return p_.mybusinessentity_usecase->UnLockEnterpriseWithTx(a.EnterpriseGUID, kind->Lock(), tx);
 }
 
 }  // namespace vesk::application

@@ -26,13 +26,11 @@ models::MyEnterprise* Entry(models::MyBusinessEntity& be, const std::string& ent
 
 MyBusinessEntityUsecase::MyBusinessEntityUsecase(std::shared_ptr<MyBusinessEntityRepository> repo,
                                                  std::shared_ptr<catalog::EnterpriseRepository> enterprises,
-                                                 std::shared_ptr<vetDocument::VetDocumentRepository> vetdocuments,
-                                                 std::shared_ptr<stockEntry::StockEntryRepository> stockentries,
+                                                 Counts counts,
                                                  std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase)
     : repo_(std::move(repo)),
       enterprises_(std::move(enterprises)),
-      vetdocuments_(std::move(vetdocuments)),
-      stockentries_(std::move(stockentries)),
+      counts_(std::move(counts)),
       enterprise_usecase_(std::move(enterprise_usecase)) {}
 
 Result<std::vector<models::Enterprise>> MyBusinessEntityUsecase::GetActivityLocationList() {
@@ -103,8 +101,8 @@ Result<models::MyBusinessEntity> MyBusinessEntityUsecase::FetchEnterprises(const
   Result<models::MyBusinessEntity> be = repo_->FetchByGUID(guid);
   if (!be.ok() || !be->Enterprises) return be;
   for (auto& [key, ent] : *be->Enterprises) {
-    ent.TotalIncomingVD = vetdocuments_->GetNumberOfVetDocuments(key);
-    ent.TotalStockEntries = stockentries_->GetNumberOfStockEntries(key);
+    ent.TotalIncomingVD = counts_.documents(key);
+    ent.TotalStockEntries = counts_.stock_entries(key);
   }
   return be;
 }

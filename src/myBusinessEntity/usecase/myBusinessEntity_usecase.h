@@ -10,6 +10,8 @@
 // not at all; the store runs one write transaction at a time.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,19 +21,22 @@
 #include "models/catalog.h"
 #include "models/mybusinessentity.h"
 #include "myBusinessEntity/repository/myBusinessEntity_repository.h"
-#include "stockEntry/repository/stockEntry_repository.h"
 #include "store/store.h"
-#include "vetDocument/repository/vetDocument_repository.h"
 
 namespace vesk::myBusinessEntity {
+
+// How many records the modules that hold them keep for an enterprise: the
+// counters of FetchEnterprises, handed in where the service is wired.
+struct Counts {
+  std::function<int32_t(const std::string& entguid)> documents;      // incoming vet documents
+  std::function<int32_t(const std::string& entguid)> stock_entries;  // stock entries
+};
 
 class MyBusinessEntityUsecase {
  public:
   MyBusinessEntityUsecase(std::shared_ptr<MyBusinessEntityRepository> repo,
                           std::shared_ptr<catalog::EnterpriseRepository> enterprises,
-                          std::shared_ptr<vetDocument::VetDocumentRepository> vetdocuments,
-                          std::shared_ptr<stockEntry::StockEntryRepository> stockentries,
-                          std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase);
+                          Counts counts, std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase);
 
   // The start-up refresh of the own business entity `guid` (see above). The
   // remote list is asked for only when nothing is stored. A store that
@@ -70,8 +75,7 @@ class MyBusinessEntityUsecase {
 
   std::shared_ptr<MyBusinessEntityRepository> repo_;
   std::shared_ptr<catalog::EnterpriseRepository> enterprises_;
-  std::shared_ptr<vetDocument::VetDocumentRepository> vetdocuments_;
-  std::shared_ptr<stockEntry::StockEntryRepository> stockentries_;
+  Counts counts_;
   std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase_;
 };
 

@@ -1,6 +1,5 @@
 #include "stockEntry/usecase/stockEntry_usecase.h"
 
-#include "application/usecase/kinds.h"
 #include "application/usecase/list_request.h"
 #include "base/uuid.h"
 #include "config/params.h"
@@ -8,6 +7,7 @@
 #include "nxml/escape.h"
 #include "nxml/nxml.h"
 #include "stockEntry/usecase/inventory.h"
+#include "stockEntry/usecase/kinds.h"
 
 namespace vesk::stockEntry {
 namespace {
@@ -44,7 +44,7 @@ Error stockEntryUsecase::GetStockEntryListOperation(const std::string& login, co
   const std::shared_ptr<const models::RunLevelSettings> s = config::Settings().RunLevel.S.Get();
   const std::string body =
       StockEntryListRequest(login, entguid, s->JournalCount, s->JournalStartDate, models::VeskTime::Now());
-  return applicationUcase_->New(body, application::kGetStockEntryList, "", entguid, nullptr);
+  return applicationUcase_->New(body, kGetStockEntryList, "", entguid, nullptr);
 }
 
 Error stockEntryUsecase::GetByEnterpriseGuid(const std::string& entguid, std::string& json) {
@@ -60,7 +60,7 @@ Error stockEntryUsecase::ResolveDiscrepancyOperation(const std::string& login, c
   Result<models::StockEntry> e = stockEntryRepo_->GetByGUID(entguid, guid);
   if (!e.ok()) return e.error();
   const std::string text = Written(DiscrepancyRequest(*e, volume, Now(login, entguid)));
-  return applicationUcase_->New(text, application::kResolveDiscrepancy, "", entguid, nullptr);
+  return applicationUcase_->New(text, kResolveDiscrepancy, "", entguid, nullptr);
 }
 
 Error stockEntryUsecase::Store(const models::StockEntry& e) {
@@ -72,7 +72,7 @@ Error stockEntryUsecase::Store(const models::StockEntry& e) {
 Error stockEntryUsecase::PrepareOutgoingConsignmentOperation(const std::string& login, const std::string& entguid,
                                                              const std::string&) {
   const std::string text = Written(OutgoingConsignmentRequest(config::Settings().IssuerID, Now(login, entguid)));
-  return applicationUcase_->New(text, application::kOutgoingConsignment, "", entguid, nullptr);
+  return applicationUcase_->New(text, kOutgoingConsignment, "", entguid, nullptr);
 }
 
 }  // namespace vesk::stockEntry

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "application/usecase/kinds.h"
 #include "application/usecase/list_request.h"
 #include "base/uuid.h"
 #include "config/params.h"
@@ -10,6 +9,7 @@
 #include "nxml/escape.h"
 #include "nxml/nxml.h"
 #include "vetDocument/usecase/acceptance.h"
+#include "vetDocument/usecase/kinds.h"
 
 namespace vesk::vetDocument {
 namespace {
@@ -42,7 +42,7 @@ std::string VetDocumentListRequest(std::string_view login, std::string_view entg
 Error vetDocumentUsecase::FetchAllIncomingFromVesk(const std::string& login, const std::string& entguid) {
   const std::shared_ptr<const models::RunLevelSettings> s = config::Settings().RunLevel.S.Get();
   return applicationUcase_->New(VetDocumentListRequest(login, entguid, s->VDCount, s->VDStartDate),
-                                application::kGetVetDocumentList, "", entguid, nullptr);
+                                kGetVetDocumentList, "", entguid, nullptr);
 }
 
 Error vetDocumentUsecase::GetByEnterpriseGuid(const std::string& entguid, std::string& json) {
@@ -74,7 +74,7 @@ Error vetDocumentUsecase::ProcessIncoming(const std::string& login, const std::s
       log::Error(d.error().Text());
       continue;
     }
-    if (d->LocalStatus != application::kIncoming) continue;
+    if (d->LocalStatus != kIncoming) continue;
     const Acceptance a{NewUUID(), login, models::VeskTime::Now().String(), settings.UserLogin,
                        settings.RunLevel.S.Get()->VetInspectionResult};
     Result<std::string> text = nxml::MarshalIndent(AcceptanceRequest(*d, uuid, a), " ", " ");
@@ -83,10 +83,10 @@ Error vetDocumentUsecase::ProcessIncoming(const std::string& login, const std::s
       continue;
     }
     std::fprintf(stderr, "%s\n", text->c_str());
-    Error err = applicationUcase_->New(*text, application::kProcessIncoming, d->UUID, entguid, &*d);
+    Error err = applicationUcase_->New(*text, kProcessIncoming, d->UUID, entguid, &*d);
     // The status is tested again where it changes; an overlapping call that
     // took the document first leaves nothing for this one to do.
-    if (err.SameAs(application::ErrNotIncoming())) continue;
+    if (err.SameAs(ErrNotIncoming())) continue;
     if (err) return err;
   }
   return Error();
