@@ -22,37 +22,13 @@ using UnitUsecase = Usecase<UnitCatalog>;
 using RegionUsecase = Usecase<RegionCatalog>;
 using PurposeUsecase = Usecase<PurposeCatalog>;
 
-using EnterpriseHandler = Handler<EnterpriseCatalog>;
-using BusinessEntityHandler = Handler<BusinessEntityCatalog>;
-using CountryHandler = Handler<CountryCatalog>;
-using UnitHandler = Handler<UnitCatalog>;
-using RegionHandler = Handler<RegionCatalog>;
-using PurposeHandler = Handler<PurposeCatalog>;
-
-inline constexpr auto NewEnterpriseHandler = &NewHandler<EnterpriseCatalog>;
-inline constexpr auto NewBusinessEntityHandler = &NewHandler<BusinessEntityCatalog>;
-inline constexpr auto NewCountryHandler = &NewHandler<CountryCatalog>;
-inline constexpr auto NewUnitHandler = &NewHandler<UnitCatalog>;
-inline constexpr auto NewRegionHandler = &NewHandler<RegionCatalog>;
-inline constexpr auto NewPurposeHandler = &NewHandler<PurposeCatalog>;
+// One handler serves every catalog; its routes and texts follow the use
+// case it is given.
+inline constexpr auto NewEnterpriseHandler = &NewHandler;
+inline constexpr auto NewBusinessEntityHandler = &NewHandler;
+inline constexpr auto NewCountryHandler = &NewHandler;
+inline constexpr auto NewUnitHandler = &NewHandler;
+inline constexpr auto NewRegionHandler = &NewHandler;
+inline constexpr auto NewPurposeHandler = &NewHandler;
 
 }  // namespace vesk::catalog
-
-#define VESK_CATALOG_MEMBERS(X) \
-  X(EnterpriseCatalog)          \
-  X(BusinessEntityCatalog)      \
-  X(CountryCatalog)             \
-  X(UnitCatalog)                \
-  X(RegionCatalog)              \
-  X(PurposeCatalog)
-
-#define VESK_CATALOG_EXTERN(C)                                                                                   \
-  extern template class vesk::catalog::Repository<vesk::catalog::C>;                                             \
-  extern template class vesk::catalog::Usecase<vesk::catalog::C>;                                                \
-  extern template vesk::Result<vesk::catalog::Page<vesk::catalog::C>>                                            \
-  vesk::catalog::UnmarshallListResponse<vesk::catalog::C>(std::string_view);                                     \
-  extern template struct vesk::catalog::Handler<vesk::catalog::C>;                                               \
-  extern template void vesk::catalog::NewHandler<vesk::catalog::C>(                                              \
-      vesk::http::Server&, std::shared_ptr<vesk::catalog::Usecase<vesk::catalog::C>>, std::shared_ptr<vesk::Tasks>);
-VESK_CATALOG_MEMBERS(VESK_CATALOG_EXTERN)
-#undef VESK_CATALOG_EXTERN

@@ -1,5 +1,6 @@
 // The REST routes of the catalog family, nine per catalog under its plural
-// and singular paths ("/units", "/unit"). Written once over a traits record.
+// and singular paths ("/units", "/unit"), served by one handler over the
+// catalog's use case.
 #pragma once
 
 #include <memory>
@@ -10,9 +11,8 @@
 
 namespace vesk::catalog {
 
-template <class C>
 struct Handler {
-  std::shared_ptr<Usecase<C>> BeUsecase;
+  std::shared_ptr<CatalogUsecase> BeUsecase;
   std::shared_ptr<Tasks> background;  // where the synchronisation routes start theirs
 
   // The stored array, streamed from the store as it lies there.
@@ -28,7 +28,7 @@ struct Handler {
   void FetchSyncTime(http::Request& req, http::Response& res) const;
 };
 
-template <class C>
-void NewHandler(http::Server& server, std::shared_ptr<Usecase<C>> usecase, std::shared_ptr<Tasks> background);
+// Creates the handler of the use case's catalog and registers its routes.
+void NewHandler(http::Server& server, std::shared_ptr<CatalogUsecase> usecase, std::shared_ptr<Tasks> background);
 
 }  // namespace vesk::catalog
