@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "json/json.h"
 
 namespace vesk::http {
 struct Request;
@@ -63,22 +62,5 @@ struct Codec {
   // A request body read by its content type; the error is the reader's.
   Result<Entry> (*body)(const http::Request& req);
 };
-
-// The entry of a record of any catalog: the records share the GUID, Active
-// and Last fields of the common head.
-template <class R>
-Entry Encode(const R& record) {
-  Entry e{.guid = record.GUID, .active = record.Active, .last = record.Last, .json = {}, .unencodable = {}};
-  e.unencodable = json::Marshal(record, e.json);
-  return e;
-}
-
-template <class R>
-std::vector<Entry> EncodeAll(const std::vector<R>& records) {
-  std::vector<Entry> entries;
-  entries.reserve(records.size());
-  for (const R& r : records) entries.push_back(Encode(r));
-  return entries;
-}
 
 }  // namespace vesk::catalog

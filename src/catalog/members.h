@@ -1,12 +1,81 @@
-// The six members of the catalog family, each under its own name.
+// The six members of the catalog family, each under its own name: the
+// engine with the catalog's record type on top, for callers that hold
+// records. The members only encode and decode; everything else is the
+// engine's.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "catalog/delivery/http/catalog_handler.h"
+#include "catalog/record.h"
 #include "catalog/repository/catalog_repository.h"
 #include "catalog/traits.h"
 #include "catalog/usecase/catalog_usecase.h"
 
 namespace vesk::catalog {
+
+// Every stored record of a catalog decoded, in key order; the first value
+// that does not decode ends the list early.
+template <class R>
+std::vector<R> DecodeAll(CatalogRepository& repository) {
+  std::vector<R> out;
+  repository.ForEachValue([&](std::string_view value) {
+    R record{};
+    if (json::Unmarshal(value, record)) return false;
+    out.push_back(std::move(record));
+    return true;
+  });
+  return out;
+}
+
+// The repository of catalog C (one of the descriptions of catalog/traits.h).
+// Its record operations hide the engine's entry operations.
+template <class C>
+class Repository final : public CatalogRepository {
+ public:
+  using T = typename C::Record;
+
+  static Result<std::shared_ptr<Repository>> New(store::DB& db) {
+    if (Error err = Init(db, C::traits)) return err;
+    return std::shared_ptr<Repository>(new Repository(db));
+  }
+
+  Error Store(const T& record) { return CatalogRepository::Store(Encode(record)); }
+  Error StoreBatch(const std::vector<T>& records) { return CatalogRepository::StoreBatch(EncodeAll(records)); }
+  Error Delete(const T& record) { return DeleteByGUID(record.GUID); }
+  // Never fails: a value that does not decode ends the list early.
+  Result<std::vector<T>> FetchAll() { return DecodeAll<T>(*this); }
+  // ErrNotFound itself when absent.
+  Result<T> FetchByGUID(const std::string& guid) { return RecordOf<T>(CatalogRepository::FetchByGUID(guid)); }
+
+ private:
+  explicit Repository(store::DB& db) : CatalogRepository(db, C::traits) {}
+};
+
+// The use case of catalog C; its record operations hide the engine's entry
+// operations.
+template <class C>
+class Usecase final : public CatalogUsecase {
+ public:
+  using T = typename C::Record;
+
+  explicit Usecase(std::shared_ptr<Repository<C>> repository)
+      : CatalogUsecase(repository), repository_(std::move(repository)) {}
+
+  Result<T> GetByGUID(const std::string& guid) { return RecordOf<T>(CatalogUsecase::GetByGUID(guid)); }
+  Result<T> FetchByGUID(const std::string& guid) { return RecordOf<T>(CatalogUsecase::FetchByGUID(guid)); }
+  Result<std::vector<T>> FetchAll() { return repository_->FetchAll(); }  // never fails, as the repository's
+  Error Store(const T& record) { return CatalogUsecase::Store(Encode(record)); }
+  Error StoreBatch(const std::vector<T>& records) { return CatalogUsecase::StoreBatch(EncodeAll(records)); }
+  Error Delete(const T& record) { return DeleteByGUID(record.GUID); }
+
+ private:
+  std::shared_ptr<Repository<C>> repository_;
+};
 
 using EnterpriseRepository = Repository<EnterpriseCatalog>;
 using BusinessEntityRepository = Repository<BusinessEntityCatalog>;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalog/answers.h"
+#include "catalog/record.h"
 #include "rest/bind.h"
 #include "xml/decode.h"
 

@@ -2,16 +2,14 @@
 // JSON under their GUIDs in a bucket of "catalog.db", and its sync time under
 // a key of its own in the bucket "models". One engine serves the six
 // catalogs, reading the names of each from its traits record; the members
-// that callers hold (EnterpriseRepository and the others) add the record
-// type on top, where records are encoded and decoded.
+// that callers hold (EnterpriseRepository and the others, catalog/members.h)
+// add the record type on top, where records are encoded and decoded.
 #pragma once
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -58,51 +56,6 @@ class CatalogRepository {
 
   store::DB& db_;
   const Traits& traits_;
-};
-
-// Every stored record of a catalog decoded, in key order; the first value
-// that does not decode ends the list early.
-template <class T>
-std::vector<T> DecodeAll(CatalogRepository& repository) {
-  std::vector<T> out;
-  repository.ForEachValue([&](std::string_view value) {
-    T record{};
-    if (json::Unmarshal(value, record)) return false;
-    out.push_back(std::move(record));
-    return true;
-  });
-  return out;
-}
-
-// The record a Single holds.
-template <class T>
-Result<T> RecordOf(Result<Single> single) {
-  if (!single.ok()) return single.error();
-  return std::any_cast<T&&>(std::move(single->record));
-}
-
-// A member of the family, EnterpriseRepository for one: the engine with the
-// catalog's record type.
-template <class C>
-class Repository final : public CatalogRepository {
- public:
-  using T = typename C::Record;
-
-  static Result<std::shared_ptr<Repository>> New(store::DB& db) {
-    if (Error err = Init(db, C::traits)) return err;
-    return std::shared_ptr<Repository>(new Repository(db));
-  }
-
-  // These hide the engine's entry operations: a member is handed records.
-  Error Store(const T& record) { return CatalogRepository::Store(Encode(record)); }
-  Error StoreBatch(const std::vector<T>& records) { return CatalogRepository::StoreBatch(EncodeAll(records)); }
-  Error Delete(const T& record) { return DeleteByGUID(record.GUID); }
-  // Never fails: a value that does not decode ends the list early.
-  Result<std::vector<T>> FetchAll() { return DecodeAll<T>(*this); }
-  Result<T> FetchByGUID(const std::string& guid) { return RecordOf<T>(CatalogRepository::FetchByGUID(guid)); }
-
- private:
-  explicit Repository(store::DB& db) : CatalogRepository(db, C::traits) {}
 };
 
 }  // namespace vesk::catalog

@@ -3,8 +3,8 @@
 // back to it, and the catalog's store operations and sync time. One engine
 // serves the six catalogs; every text names the member's own words
 // ("GetUnitList", "Syncing Units since: "), read from its traits record. The
-// members that callers hold (EnterpriseUsecase and the others) add the
-// record type on top.
+// members that callers hold (EnterpriseUsecase and the others,
+// catalog/members.h) add the record type on top.
 //
 // Operation names: GetList, GetChangesList and GetByGUID are the member's
 // Get<Singular>List, Get<Singular>ChangesList and Get<Singular>ByGUID.
@@ -81,28 +81,5 @@ class CatalogUsecase {
 // The decoding of a list answer shared by both synchronisations: the full
 // list when it has records, else the changes list, else an empty page.
 Result<EntryPage> UnmarshallListResponse(const Traits& traits, std::string_view body);
-
-// A member of the family, EnterpriseUsecase for one: the engine with the
-// catalog's record type.
-template <class C>
-class Usecase final : public CatalogUsecase {
- public:
-  using T = typename C::Record;
-
-  explicit Usecase(std::shared_ptr<Repository<C>> repository)
-      : CatalogUsecase(repository), repository_(std::move(repository)) {}
-
-  // These hide the engine's operations on entries: a member is handed
-  // records and hands them back.
-  Result<T> GetByGUID(const std::string& guid) { return RecordOf<T>(CatalogUsecase::GetByGUID(guid)); }
-  Result<T> FetchByGUID(const std::string& guid) { return RecordOf<T>(CatalogUsecase::FetchByGUID(guid)); }
-  Result<std::vector<T>> FetchAll() { return repository_->FetchAll(); }  // never fails, as the repository's
-  Error Store(const T& record) { return CatalogUsecase::Store(Encode(record)); }
-  Error StoreBatch(const std::vector<T>& records) { return CatalogUsecase::StoreBatch(EncodeAll(records)); }
-  Error Delete(const T& record) { return DeleteByGUID(record.GUID); }
-
- private:
-  std::shared_ptr<Repository<C>> repository_;
-};
 
 }  // namespace vesk::catalog
