@@ -91,13 +91,18 @@ using UnitUsecase = Usecase<UnitCatalog>;
 using RegionUsecase = Usecase<RegionCatalog>;
 using PurposeUsecase = Usecase<PurposeCatalog>;
 
-// One handler serves every catalog; its routes and texts follow the use
-// case it is given.
-inline constexpr auto NewEnterpriseHandler = &NewHandler;
-inline constexpr auto NewBusinessEntityHandler = &NewHandler;
-inline constexpr auto NewCountryHandler = &NewHandler;
-inline constexpr auto NewUnitHandler = &NewHandler;
-inline constexpr auto NewRegionHandler = &NewHandler;
-inline constexpr auto NewPurposeHandler = &NewHandler;
+// The handler of catalog C over its use case; one handler serves every
+// catalog, its routes and texts following the catalog's traits.
+template <class C>
+void NewHandlerOf(http::Server& server, std::shared_ptr<Usecase<C>> usecase, std::shared_ptr<Tasks> background) {
+  NewHandler(server, C::traits, std::move(usecase), std::move(background));
+}
+
+inline constexpr auto NewEnterpriseHandler = &NewHandlerOf<EnterpriseCatalog>;
+inline constexpr auto NewBusinessEntityHandler = &NewHandlerOf<BusinessEntityCatalog>;
+inline constexpr auto NewCountryHandler = &NewHandlerOf<CountryCatalog>;
+inline constexpr auto NewUnitHandler = &NewHandlerOf<UnitCatalog>;
+inline constexpr auto NewRegionHandler = &NewHandlerOf<RegionCatalog>;
+inline constexpr auto NewPurposeHandler = &NewHandlerOf<PurposeCatalog>;
 
 }  // namespace vesk::catalog

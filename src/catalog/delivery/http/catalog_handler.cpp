@@ -37,7 +37,7 @@ void Handler::FetchAll(http::Request&, http::Response& res) const {
 }
 
 void Handler::Store(http::Request& req, http::Response& res) const {
-  Result<Entry> record = BeUsecase->traits().codec.body(req);
+  Result<Entry> record = traits.codec.body(req);
   if (!record.ok()) return rest::Unreadable(req, res, record.error());
   if (Error err = BeUsecase->Store(*record)) return rest::Fail(req, res, err);
   ReplyEntry(req, res, 201, std::move(*record));
@@ -58,12 +58,12 @@ void Handler::FetchByGUIDnoCache(http::Request& req, http::Response& res) const 
 
 void Handler::SyncChanged(http::Request& req, http::Response& res) const {
   background->Start([usecase = BeUsecase] { (void)usecase->GetChangesList(); });
-  rest::JSON(req, res, 200, "Get" + std::string(BeUsecase->names().singular) + "ChangesList started");
+  rest::JSON(req, res, 200, "Get" + std::string(traits.names.singular) + "ChangesList started");
 }
 
 void Handler::SyncAll(http::Request& req, http::Response& res) const {
   background->Start([usecase = BeUsecase] { (void)usecase->GetList(); });
-  rest::JSON(req, res, 200, "Get" + std::string(BeUsecase->names().singular) + "List started");
+  rest::JSON(req, res, 200, "Get" + std::string(traits.names.singular) + "List started");
 }
 
 void Handler::ResetSyncTime(http::Request& req, http::Response& res) const {
@@ -77,9 +77,10 @@ void Handler::FetchSyncTime(http::Request& req, http::Response& res) const {
   rest::JSON(req, res, 200, t->String());
 }
 
-void NewHandler(http::Server& server, std::shared_ptr<CatalogUsecase> usecase, std::shared_ptr<Tasks> background) {
-  const Names& names = usecase->names();
-  auto h = std::make_shared<const Handler>(Handler{std::move(usecase), std::move(background)});
+void NewHandler(http::Server& server, const Traits& traits, std::shared_ptr<CatalogUsecase> usecase,
+                std::shared_ptr<Tasks> background) {
+  const Names& names = traits.names;
+  auto h = std::make_shared<const Handler>(Handler{traits, std::move(usecase), std::move(background)});
   const std::string plural(names.plural_path);
   const std::string one(names.singular_path);
   rest::Route(server, "GET", plural, h, &Handler::FetchAll);

@@ -12,6 +12,7 @@
 namespace vesk::catalog {
 
 struct Handler {
+  const Traits& traits;  // the catalog's paths, names and codec
   std::shared_ptr<CatalogUsecase> BeUsecase;
   std::shared_ptr<Tasks> background;  // where the synchronisation routes start theirs
 
@@ -28,7 +29,9 @@ struct Handler {
   void FetchSyncTime(http::Request& req, http::Response& res) const;
 };
 
-// Creates the handler of the use case's catalog and registers its routes.
-void NewHandler(http::Server& server, std::shared_ptr<CatalogUsecase> usecase, std::shared_ptr<Tasks> background);
+// Creates the handler of the catalog and registers its routes. The routes
+// follow the traits alone, so they can be listed before any use case exists.
+void NewHandler(http::Server& server, const Traits& traits, std::shared_ptr<CatalogUsecase> usecase,
+                std::shared_ptr<Tasks> background);
 
 }  // namespace vesk::catalog
