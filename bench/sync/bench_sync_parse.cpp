@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/cpu.h"
+#include "catalog/answers.h"
 #include "catalog/members.h"
 #include "catalog/usecase/envelopes.h"
 #include "remote/client.h"

@@ -1,12 +1,81 @@
-// The six members of the catalog family, each under its own name.
+// The six members of the catalog family, each under its own name: the
+// engine with the catalog's record type on top, for callers that hold
+// records. The members only encode and decode; everything else is the
+// engine's.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "catalog/delivery/http/catalog_handler.h"
+#include "catalog/record.h"
 #include "catalog/repository/catalog_repository.h"
 #include "catalog/traits.h"
 #include "catalog/usecase/catalog_usecase.h"
 
 namespace vesk::catalog {
+
+// Every stored record of a catalog decoded, in key order; the first value
+// that does not decode ends the list early.
+template <class R>
+std::vector<R> DecodeAll(CatalogRepository& repository) {
+  std::vector<R> out;
+  repository.ForEachValue([&](std::string_view value) {
+    R record{};
+    if (json::Unmarshal(value, record)) return false;
+    out.push_back(std::move(record));
+    return true;
+  });
+  return out;
+}
+
+// The repository of catalog C (one of the descriptions of catalog/traits.h).
+// Its record operations hide the engine's entry operations.
+template <class C>
+class Repository final : public CatalogRepository {
+ public:
+  using T = typename C::Record;
+
+  static Result<std::shared_ptr<Repository>> New(store::DB& db) {
+    if (Error err = Init(db, C::traits)) return err;
+    return std::shared_ptr<Repository>(new Repository(db));
+  }
+
+  Error Store(const T& record) { return CatalogRepository::Store(Encode(record)); }
+  Error StoreBatch(const std::vector<T>& records) { return CatalogRepository::StoreBatch(EncodeAll(records)); }
+  Error Delete(const T& record) { return DeleteByGUID(record.GUID); }
+  // Never fails: a value that does not decode ends the list early.
+  Result<std::vector<T>> FetchAll() { return DecodeAll<T>(*this); }
+  // ErrNotFound itself when absent.
+  Result<T> FetchByGUID(const std::string& guid) { return RecordOf<T>(CatalogRepository::FetchByGUID(guid)); }
+
+ private:
+  explicit Repository(store::DB& db) : CatalogRepository(db, C::traits) {}
+};
+
+// The use case of catalog C; its record operations hide the engine's entry
+// operations.
+template <class C>
+class Usecase final : public CatalogUsecase {
+ public:
+  using T = typename C::Record;
+
+  explicit Usecase(std::shared_ptr<Repository<C>> repository)
+      : CatalogUsecase(repository), repository_(std::move(repository)) {}
+
+  Result<T> GetByGUID(const std::string& guid) { return RecordOf<T>(CatalogUsecase::GetByGUID(guid)); }
+  Result<T> FetchByGUID(const std::string& guid) { return RecordOf<T>(CatalogUsecase::FetchByGUID(guid)); }
+  Result<std::vector<T>> FetchAll() { return repository_->FetchAll(); }  // never fails, as the repository's
+  Error Store(const T& record) { return CatalogUsecase::Store(Encode(record)); }
+  Error StoreBatch(const std::vector<T>& records) { return CatalogUsecase::StoreBatch(EncodeAll(records)); }
+  Error Delete(const T& record) { return DeleteByGUID(record.GUID); }
+
+ private:
+  std::shared_ptr<Repository<C>> repository_;
+};
 
 using EnterpriseRepository = Repository<EnterpriseCatalog>;
 using BusinessEntityRepository = Repository<BusinessEntityCatalog>;
@@ -22,37 +91,18 @@ using UnitUsecase = Usecase<UnitCatalog>;
 using RegionUsecase = Usecase<RegionCatalog>;
 using PurposeUsecase = Usecase<PurposeCatalog>;
 
-using EnterpriseHandler = Handler<EnterpriseCatalog>;
-using BusinessEntityHandler = Handler<BusinessEntityCatalog>;
-using CountryHandler = Handler<CountryCatalog>;
-using UnitHandler = Handler<UnitCatalog>;
-using RegionHandler = Handler<RegionCatalog>;
-using PurposeHandler = Handler<PurposeCatalog>;
+// The handler of catalog C over its use case; one handler serves every
+// catalog, its routes and texts following the catalog's traits.
+template <class C>
+void NewHandlerOf(http::Server& server, std::shared_ptr<Usecase<C>> usecase, std::shared_ptr<Tasks> background) {
+  NewHandler(server, C::traits, std::move(usecase), std::move(background));
+}
 
-inline constexpr auto NewEnterpriseHandler = &NewHandler<EnterpriseCatalog>;
-inline constexpr auto NewBusinessEntityHandler = &NewHandler<BusinessEntityCatalog>;
-inline constexpr auto NewCountryHandler = &NewHandler<CountryCatalog>;
-inline constexpr auto NewUnitHandler = &NewHandler<UnitCatalog>;
-inline constexpr auto NewRegionHandler = &NewHandler<RegionCatalog>;
-inline constexpr auto NewPurposeHandler = &NewHandler<PurposeCatalog>;
+inline constexpr auto NewEnterpriseHandler = &NewHandlerOf<EnterpriseCatalog>;
+inline constexpr auto NewBusinessEntityHandler = &NewHandlerOf<BusinessEntityCatalog>;
+inline constexpr auto NewCountryHandler = &NewHandlerOf<CountryCatalog>;
+inline constexpr auto NewUnitHandler = &NewHandlerOf<UnitCatalog>;
+inline constexpr auto NewRegionHandler = &NewHandlerOf<RegionCatalog>;
+inline constexpr auto NewPurposeHandler = &NewHandlerOf<PurposeCatalog>;
 
 }  // namespace vesk::catalog
-
-#define VESK_CATALOG_MEMBERS(X) \
-  X(EnterpriseCatalog)          \
-  X(BusinessEntityCatalog)      \
-  X(CountryCatalog)             \
-  X(UnitCatalog)                \
-  X(RegionCatalog)              \
-  X(PurposeCatalog)
-
-#define VESK_CATALOG_EXTERN(C)                                                                                   \
-  extern template class vesk::catalog::Repository<vesk::catalog::C>;                                             \
-  extern template class vesk::catalog::Usecase<vesk::catalog::C>;                                                \
-  extern template vesk::Result<vesk::catalog::Page<vesk::catalog::C>>                                            \
-  vesk::catalog::UnmarshallListResponse<vesk::catalog::C>(std::string_view);                                     \
-  extern template struct vesk::catalog::Handler<vesk::catalog::C>;                                               \
-  extern template void vesk::catalog::NewHandler<vesk::catalog::C>(                                              \
-      vesk::http::Server&, std::shared_ptr<vesk::catalog::Usecase<vesk::catalog::C>>, std::shared_ptr<vesk::Tasks>);
-VESK_CATALOG_MEMBERS(VESK_CATALOG_EXTERN)
-#undef VESK_CATALOG_EXTERN

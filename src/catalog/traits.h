@@ -1,13 +1,17 @@
 // Everything by which the six reference catalogs differ, one traits record
-// per catalog. The repository, use case, answer records and handler of the
-// catalog family are templates over a traits record and read their names
-// from it alone, so one catalog cannot be built with another's names.
+// per catalog: its names and the codec of its record type. The repository,
+// use case and handler of the family are one engine that reads a catalog's
+// names from its traits record alone, so one catalog cannot be served with
+// another's names. The record types stand in the six descriptions below,
+// which the answer records (catalog/answers.h) and the codecs are made from;
+// the table itself is in traits.cpp.
 #pragma once
 
 #include <semaphore>
 #include <string>
 #include <string_view>
 
+#include "catalog/codec.h"
 #include "config/params.h"
 #include "models/catalog.h"
 
@@ -37,8 +41,16 @@ struct Names {
   std::string_view singular_path;
 };
 
-// A traits record: the record type, the names, and the semaphore that lets
-// one by-GUID fetch of the catalog reach the remote service at a time.
+// A traits record: an entry of the table.
+struct Traits {
+  const Names& names;
+  Codec codec;
+  // Lets one by-GUID fetch of the catalog reach the remote service at a time.
+  mutable std::binary_semaphore sem{1};
+};
+
+// The description of a catalog: its record type, its names and its entry
+// in the table.
 struct EnterpriseCatalog {
   using Record = models::Enterprise;
   static constexpr Names names{
@@ -57,7 +69,7 @@ struct EnterpriseCatalog {
       .plural_path = "/enterprises",
       .singular_path = "/enterprise",
   };
-  static inline std::binary_semaphore sem{1};
+  static const Traits& traits;
 };
 
 struct BusinessEntityCatalog {
@@ -78,7 +90,7 @@ struct BusinessEntityCatalog {
       .plural_path = "/businessEntities",
       .singular_path = "/businessEntity",
   };
-  static inline std::binary_semaphore sem{1};
+  static const Traits& traits;
 };
 
 struct CountryCatalog {
@@ -99,7 +111,7 @@ struct CountryCatalog {
       .plural_path = "/countries",
       .singular_path = "/country",
   };
-  static inline std::binary_semaphore sem{1};
+  static const Traits& traits;
 };
 
 struct UnitCatalog {
@@ -120,7 +132,7 @@ struct UnitCatalog {
       .plural_path = "/units",
       .singular_path = "/unit",
   };
-  static inline std::binary_semaphore sem{1};
+  static const Traits& traits;
 };
 
 struct RegionCatalog {
@@ -141,7 +153,7 @@ struct RegionCatalog {
       .plural_path = "/regions",
       .singular_path = "/region",
   };
-  static inline std::binary_semaphore sem{1};
+  static const Traits& traits;
 };
 
 struct PurposeCatalog {
@@ -162,7 +174,7 @@ struct PurposeCatalog {
       .plural_path = "/purposes",
       .singular_path = "/purpose",
   };
-  static inline std::binary_semaphore sem{1};
+  static const Traits& traits;
 };
 
 }  // namespace vesk::catalog

@@ -1,15 +1,19 @@
-// The repository family of the six reference catalogs: each keeps its
-// entries as JSON under their GUIDs in a bucket of "catalog.db", and its sync
-// time under a key of its own in the bucket "models". The members differ
-// only in their traits (catalog/traits.h).
+// The repository of the catalog family: each catalog keeps its entries as
+// JSON under their GUIDs in a bucket of "catalog.db", and its sync time under
+// a key of its own in the bucket "models". One engine serves the six
+// catalogs, reading the names of each from its traits record; the members
+// that callers hold (EnterpriseRepository and the others, catalog/members.h)
+// add the record type on top, where records are encoded and decoded.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "catalog/codec.h"
 #include "catalog/traits.h"
 #include "models/veskTime.h"
 #include "persistence/transactions.h"
@@ -17,42 +21,41 @@
 
 namespace vesk::catalog {
 
-template <class C>
-class Repository {
+class CatalogRepository {
  public:
-  using T = typename C::Record;
+  const Traits& traits() const { return traits_; }
 
-  // Creates the catalog bucket and "models" when missing and puts a sync time
-  // 20 years back when the catalog has none; existing data is never changed.
-  static Result<std::shared_ptr<Repository>> New(store::DB& db);
-
-  Error Delete(const T& record);
   Error DeleteByGUID(const std::string& guid);
-  // Never fails: a value that does not decode ends the list early.
-  Result<std::vector<T>> FetchAll();
+  // Hands the stored values in key order to `visit` until it answers false.
+  void ForEachValue(const std::function<bool(std::string_view)>& visit);
   // The stored values as one JSON array, undecoded; never fails.
   Result<persistence::Blob> FetchAllBlob();
   // ErrNotFound itself when absent.
-  Result<T> FetchByGUID(const std::string& guid);
+  Result<Single> FetchByGUID(const std::string& guid);
   Result<std::string> FetchByGUIDBlob(const std::string& guid);
   Result<models::VeskTime> GetSyncTime();
   Error SetSyncTime(const models::VeskTime& t);
-  Error Store(const T& record);
+  Error Store(const Entry& entry);
   // All or nothing: the first failure rolls the whole batch back.
-  Error StoreBatch(const std::vector<T>& records);
+  Error StoreBatch(const std::vector<Entry>& entries);
   // One page of changes in one transaction: the GUIDs `removed` are
-  // deleted, then `records` stored; all or nothing, like StoreBatch.
-  Error StoreChanges(const std::vector<std::string>& removed, const std::vector<T>& records);
+  // deleted, then `entries` stored; all or nothing, like StoreBatch.
+  Error StoreChanges(const std::vector<std::string>& removed, const std::vector<Entry>& entries);
+
+ protected:
+  CatalogRepository(store::DB& db, const Traits& traits) : db_(db), traits_(traits) {}
+
+  // Creates the catalog bucket and "models" when missing and puts a sync
+  // time 20 years back when the catalog has none; existing data is never
+  // changed.
+  static Error Init(store::DB& db, const Traits& traits);
 
  private:
-  static constexpr const Names& names_ = C::names;
-
-  explicit Repository(store::DB& db) : db_(db) {}
-
-  // Puts every record in `tx`; the first failure is returned.
-  Error PutAll(store::Tx& tx, const std::vector<T>& records);
+  // Puts every entry in `tx`; the first failure is returned.
+  Error PutAll(store::Tx& tx, const std::vector<Entry>& entries);
 
   store::DB& db_;
+  const Traits& traits_;
 };
 
 }  // namespace vesk::catalog

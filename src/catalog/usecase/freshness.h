@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "catalog/usecase/catalog_usecase.h"
-#include "log/log.h"
 #include "models/veskTime.h"
 
 namespace vesk::catalog {
@@ -22,19 +21,6 @@ struct FreshnessTexts {
 
 // An unreadable sync time skips the check; a failed synchronisation ends the
 // process after logging its cause.
-template <class C>
-void EnsureFresh(Usecase<C>& usecase, const FreshnessTexts& texts) {
-  Result<models::VeskTime> synced = usecase.FetchSyncTime();
-  if (!synced.ok()) return;
-  if (!Outdated(*synced, models::VeskTime::Now())) {
-    log::Trace(texts.fresh);
-    return;
-  }
-  log::Info(texts.outdated);
-  if (Error err = usecase.GetList()) {
-    log::Error(err);  // the cause, which the fatal line does not name
-    log::Fatal(texts.failed);
-  }
-}
+void EnsureFresh(CatalogUsecase& usecase, const FreshnessTexts& texts);
 
 }  // namespace vesk::catalog

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "catalog/paging.h"
 #include "config/schemas.h"
 #include "log/escape.h"
 #include "nxml/escape.h"
@@ -51,7 +52,8 @@ Result<std::vector<models::Enterprise>> FetchActivityLocations(const std::string
   const std::string what = "activity location list: ";
   std::vector<models::Enterprise> gathered;
   remote::Client client(remote::Options::FromSettings());
-  for (int64_t offset = 0;;) {
+  for (catalog::RecordPaging step;;) {
+    const int64_t offset = step.offset();
     Result<remote::Answer> answer =
         client.Post(url, ActivityLocationEnvelope(paging.page_size, offset, business_entity_guid));
     if (!answer.ok()) {
@@ -72,17 +74,14 @@ Result<std::vector<models::Enterprise>> FetchActivityLocations(const std::string
       return {std::move(gathered), Error::New(what + "asked for offset " + std::to_string(offset) +
                                               ", answered at offset " + std::to_string(reported))};
     }
-    if (received == 0) {
-      if (offset == 0 && total <= 0) return gathered;  // no enterprise at all, or an answer with no list
-      return {std::move(gathered), Error::New(what + "no record at offset " + std::to_string(offset) +
-                                              " of total " + std::to_string(total))};
-    }
+    Result<bool> admitted = step.Admit(received, total);
+    if (!admitted.ok()) return {std::move(gathered), Error::Wrap(what, admitted.error())};
+    if (!*admitted) return gathered;  // no enterprise at all, or an answer with no list
     if (static_cast<int64_t>(gathered.size()) + received > paging.most) {
       return {std::move(gathered), Error::New(what + "more than " + std::to_string(paging.most) + " enterprises")};
     }
     for (models::Enterprise& e : *page->Items) gathered.push_back(std::move(e));
-    offset += received;
-    if (offset >= total) return gathered;
+    if (!step.Advance(received, total)) return gathered;
   }
 }
 

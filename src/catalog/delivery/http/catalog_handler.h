@@ -1,5 +1,6 @@
 // The REST routes of the catalog family, nine per catalog under its plural
-// and singular paths ("/units", "/unit"). Written once over a traits record.
+// and singular paths ("/units", "/unit"), served by one handler over the
+// catalog's use case.
 #pragma once
 
 #include <memory>
@@ -10,9 +11,9 @@
 
 namespace vesk::catalog {
 
-template <class C>
 struct Handler {
-  std::shared_ptr<Usecase<C>> BeUsecase;
+  const Traits& traits;  // the catalog's paths, names and codec
+  std::shared_ptr<CatalogUsecase> BeUsecase;
   std::shared_ptr<Tasks> background;  // where the synchronisation routes start theirs
 
   // The stored array, streamed from the store as it lies there.
@@ -28,7 +29,9 @@ struct Handler {
   void FetchSyncTime(http::Request& req, http::Response& res) const;
 };
 
-template <class C>
-void NewHandler(http::Server& server, std::shared_ptr<Usecase<C>> usecase, std::shared_ptr<Tasks> background);
+// Creates the handler of the catalog and registers its routes. The routes
+// follow the traits alone, so they can be listed before any use case exists.
+void NewHandler(http::Server& server, const Traits& traits, std::shared_ptr<CatalogUsecase> usecase,
+                std::shared_ptr<Tasks> background);
 
 }  // namespace vesk::catalog
