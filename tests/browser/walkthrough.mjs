@@ -3,23 +3,23 @@
 // the sandbox. Saves a screenshot of every step; fails when a view shows an
 // error, or nothing.
 //
-//   node walkthrough.mjs <vesk-gateway> <vesk-sandbox> <output dir>
-import { spawn } from 'node:child_process';
+//   node walkthrough.mjs <vesk-gateway> <vesk-sandbox> <vesk-test-short-pause> <output dir>
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [gatewayBinary, sandboxBinary, outDir] = process.argv.slice(2).map((p) => p && resolve(p));
+const [gatewayBinary, sandboxBinary, shortPauseBinary, outDir] = process.argv.slice(2).map((p) => p && resolve(p));
 if (!outDir) {
-  console.error('usage: node walkthrough.mjs <vesk-gateway> <vesk-sandbox> <output dir>');
+  console.error('usage: node walkthrough.mjs <vesk-gateway> <vesk-sandbox> <vesk-test-short-pause> <output dir>');
   process.exit(2);
 }
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const KEY = 'walkthrough-key-' + process.pid;
 const STEP_TIMEOUT_MS = 30_000;
-const PIPELINE_TIMEOUT_MS = 150_000;  // a worker pause of 15 s, a few cycles
+const PIPELINE_TIMEOUT_MS = 60_000;  // a few cycles of the one-second worker pause
 
 const work = mkdtempSync(join(tmpdir(), 'vesk-browser-'));
 const children = [];
@@ -29,13 +29,43 @@ function fail(message) {
   throw new Error(message);
 }
 
+// Starts a service with its output read through pipes into child.output,
+// on which written() below waits.
 function start(binary, args, options) {
   const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
   children.push(child);
   child.output = '';
-  child.stdout.on('data', (d) => { child.output += d; });
-  child.stderr.on('data', (d) => { child.output += d; });
+  child.waiters = new Set();
+  const arrived = (d) => {
+    child.output += d;
+    for (const w of child.waiters) w();
+  };
+  child.stdout.on('data', arrived);
+  child.stderr.on('data', arrived);
+  child.on('exit', () => { for (const w of child.waiters) w(); });
   return child;
+}
+
+// Resolves once the child has written `text` after `from` (an offset into
+// its output), with the offset just past it; fails when the child ends or
+// `limit` passes first.
+function written(child, what, text, from = 0, limit = STEP_TIMEOUT_MS) {
+  return new Promise((resolve, reject) => {
+    const done = (error, end) => {
+      clearTimeout(timer);
+      child.waiters.delete(check);
+      if (error) reject(new Error(`${error} waiting for ${what}\n${child.output.split('\n').slice(-15).join('\n')}`));
+      else resolve(end);
+    };
+    const check = () => {
+      const at = child.output.indexOf(text, from);
+      if (at >= 0) done(null, at + text.length);
+      else if (child.exitCode !== null || child.signalCode !== null) done('ended');
+    };
+    const timer = setTimeout(() => done('timed out'), limit);
+    child.waiters.add(check);
+    check();
+  });
 }
 
 async function waitFor(what, fn, limit = STEP_TIMEOUT_MS) {
@@ -57,19 +87,22 @@ function freePort() {
 
 async function startServices() {
   const sandbox = start(sandboxBinary, ['--dir', join(work, 'sandbox'), '--port', '0', '--control-port', '0']);
-  const line = await waitFor('the sandbox', async () => sandbox.output.split('\n').find((l) => l.startsWith('vesk-sandbox ')));
+  // Its one line once it listens.
+  await written(sandbox, 'the sandbox', '\n', await written(sandbox, 'the sandbox', 'vesk-sandbox https='));
+  const line = sandbox.output.split('\n').find((l) => l.startsWith('vesk-sandbox '));
   const field = (name) => new RegExp(` ${name}=(\\S+)`).exec(line)[1];
   const port = await freePort();
   mkdirSync(join(work, 'gateway'));
+  // The workers start with the stored pause: one second instead of the
+  // default minute, so that the pipeline steps below run within seconds.
+  execFileSync(shortPauseBinary, [join(work, 'gateway')]);
   const gateway = start(gatewayBinary, ['-admin', KEY, '-apikey', 'sandbox-api-key', '-authlogin', 'sandbox',
     '-password', 'sandbox', '-login', 'demo', '-issuerid', field('issuer'), '-endpoint', 'test', '-port', String(port)], {
     cwd: join(work, 'gateway'),
     env: { ...process.env, VESK_TEST_URL: `https://127.0.0.1:${field('https')}`, SSL_CERT_FILE: field('ca') },
   });
-  const base = `http://127.0.0.1:${port}`;
-  await waitFor('the gateway', async () => (await fetch(`${base}/enums`, { headers: { Authorization: KEY } })).ok, 120_000)
-    .catch((e) => fail(`${e.message}\n${gateway.output}`));
-  return base;
+  await written(gateway, 'the gateway', 'http server started on', 0, 120_000);
+  return { base: `http://127.0.0.1:${port}`, gateway };
 }
 
 let shot = 0;
@@ -133,14 +166,17 @@ async function clickButton(page, scope, label) {
     [...document.querySelectorAll(`${s} button`)].find((b) => b.textContent === l && !b.disabled), scope, label);
 }
 
-// Clicks the view's Refresh until `selector` matches, as the pipeline stores
-// what was fetched; answers the element.
-async function refreshUntil(page, what, selector) {
+// Once the gateway has logged `logged` after `mark` (an offset into its
+// output), the pipeline has stored what was fetched: clicks the view's
+// Refresh until `selector` matches and answers the element. A line logged
+// just before its transaction commits may take a second click.
+async function refreshWhenLogged(page, gateway, mark, logged, what, selector) {
+  await written(gateway, what, logged, mark, PIPELINE_TIMEOUT_MS);
   return waitFor(what, async () => {
     await clickButton(page, '#view', 'Refresh');
     await settle(page);
     return page.$(selector);
-  }, PIPELINE_TIMEOUT_MS);
+  });
 }
 
 async function notice(page, what) {
@@ -194,25 +230,6 @@ const steps = [
     },
   },
   {
-    name: 'a refused setting shows its message; a valid one is saved',
-    async run({ page }) {
-      await open(page, 'settings');
-      const pause = await page.$('#WorkerPause');
-      await pause.click({ count: 3 });
-      await pause.type('10');
-      await page.click('#settings-form button[type=submit]');
-      await page.waitForFunction(() => document.getElementById('validation').textContent !== '');
-      const refused = await text(page, '#validation');
-      if (!refused.includes('worker pause should be in range 1-1000')) fail(`unexpected refusal: ${refused}`);
-      await screenshot(page, 'settings-refused');
-      await pause.click({ count: 3 });
-      await pause.type('15');  // the shortest pause: the pipeline steps below go faster
-      await page.click('#settings-form button[type=submit]');
-      await notice(page, 'Saved');
-      if ((await text(page, '#validation')) !== '') fail('the refusal stayed');
-    },
-  },
-  {
     name: 'the own enterprises show their counters and locks',
     async run({ page }) {
       await open(page, 'enterprises');
@@ -222,15 +239,17 @@ const steps = [
   },
   {
     name: 'a document is fetched, accepted and goes through the queue and the live log',
-    async run({ page }) {
+    async run({ page, gateway }) {
       await open(page, 'documents');
+      const mark = gateway.output.length;
       await clickButton(page, '#view', 'Fetch from the remote service');
       await notice(page, 'The fetch is queued');
       await open(page, 'applications');
       await page.waitForFunction(() => document.querySelector('#view table')?.textContent.includes('GetVetDocumentList'));
       await screenshot(page, 'applications-fetch');
       await open(page, 'documents');
-      await refreshUntil(page, 'fetched documents', '#view table button:not(.secondary)');
+      await refreshWhenLogged(page, gateway, mark, 'ВСД получены и обработаны', 'fetched documents',
+        '#view table button:not(.secondary)');
       await clickButton(page, '#view table', 'XML');
       await page.waitForSelector('#xml');
       await clickButton(page, '#view table', 'Accept');
@@ -248,16 +267,37 @@ const steps = [
   },
   {
     name: 'a discrepancy is resolved with a counted volume',
-    async run({ page }) {
+    async run({ page, gateway }) {
       await open(page, 'stock');
+      const mark = gateway.output.length;
       await clickButton(page, '#view', 'Fetch from the remote service');
       await notice(page, 'The fetch is queued');
-      const volume = await refreshUntil(page, 'fetched stock entries', '#view table input[type=number]');
+      const volume = await refreshWhenLogged(page, gateway, mark, 'Stock entries saved to db', 'fetched stock entries',
+        '#view table input[type=number]');
       await volume.click({ count: 3 });
       await volume.type('12.5');
       await clickButton(page, '#view table', 'Resolve discrepancy');
       await notice(page, 'is queued');
       await screenshot(page, 'stock');
+    },
+  },
+  {
+    name: 'a refused setting shows its message; a valid one is saved',
+    async run({ page }) {
+      await open(page, 'settings');
+      const pause = await page.$('#WorkerPause');
+      await pause.click({ count: 3 });
+      await pause.type('10');
+      await page.click('#settings-form button[type=submit]');
+      await page.waitForFunction(() => document.getElementById('validation').textContent !== '');
+      const refused = await text(page, '#validation');
+      if (!refused.includes('worker pause should be in range 1-1000')) fail(`unexpected refusal: ${refused}`);
+      await screenshot(page, 'settings-refused');
+      await pause.click({ count: 3 });
+      await pause.type('15');  // the shortest the route takes (the steps above ran on the stored pause)
+      await page.click('#settings-form button[type=submit]');
+      await notice(page, 'Saved');
+      if ((await text(page, '#validation')) !== '') fail('the refusal stayed');
     },
   },
   {
@@ -277,7 +317,7 @@ const steps = [
 async function main() {
   mkdirSync(outDir, { recursive: true });
   for (const f of readdirSync(outDir)) if (f.endsWith('.png')) rmSync(join(outDir, f));  // a former run's
-  const base = await startServices();
+  const { base, gateway } = await startServices();
   browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
@@ -296,7 +336,7 @@ async function main() {
   page.on('dialog', (d) => d.accept());
   const ran = [];
   for (const step of steps) {
-    await step.run({ page, base });
+    await step.run({ page, base, gateway });
     if (problems.length) fail(`during "${step.name}": ${problems.join('; ')}`);
     ran.push(step.name);
   }

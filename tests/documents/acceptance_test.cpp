@@ -310,7 +310,7 @@ TEST_F(Acceptance, DocumentsThatAreNotIncomingOrNotStoredAreSkipped) {
   refused.LocalStatus = "REJECTED";
   for (const models::VetDocument* d : {&incoming, &busy, &refused}) ASSERT_FALSE(vetdocuments_->Store(*d));
 
-  catalog::testing::CapturedLog log(log::Level::kError);
+  vesk::testing::CapturedLog log(log::Level::kError);
   const auto r = Accept(e, R"(["doc-busy","doc-missing","doc-in","doc-refused","doc-in"])");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "");

@@ -1,6 +1,6 @@
 // The vet document and stock entry routes, served by a real HTTP server over
-// the pipeline of tests/pipeline: store files of each test's own, one sandbox
-// for the suite, the workers' cycles run by the test itself.
+// the pipeline of tests/pipeline: store files of each test's own, the
+// program's sandbox, the workers' cycles run by the test itself.
 #pragma once
 
 #include <memory>
@@ -79,7 +79,7 @@ class Documents : public Pipeline {
 };
 
 // The text between <tag> and </tag>, the first time the tag occurs.
-using catalog::testing::Between;
+using vesk::testing::Between;
 
 // `text` with what stands between <tag> and </tag> (first occurrence) replaced.
 inline std::string Masked(std::string text, const std::string& tag, std::string_view with) {

@@ -5,6 +5,7 @@
 #include "json/json.h"
 #include "nxml/nxml.h"
 #include "stockEntry/usecase/inventory.h"
+#include "support/capture.h"
 
 namespace vesk::documents::testing {
 namespace {

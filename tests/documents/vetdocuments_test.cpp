@@ -5,6 +5,7 @@
 
 #include "documents/fixture.h"
 #include "json/json.h"
+#include "support/capture.h"
 #include "vetDocument/delivery/http/vetDocument_handler.h"
 
 namespace vesk::documents::testing {

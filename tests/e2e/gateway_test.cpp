@@ -13,12 +13,10 @@
 #include "base/uuid.h"
 #include "json/json.h"
 #include "models/application.h"
-#include "settings/repository/settings_repository.h"
-#include "settings/usecase/settings_usecase.h"
-#include "store/store.h"
 #include "support/http_harness.h"
 #include "support/process.h"
 #include "support/sandbox.h"
+#include "support/short_pause.h"
 #include "support/ws_client.h"
 #include "support/wait.h"
 
@@ -47,9 +45,11 @@ uint16_t FreePort() {
   return ntohs(a.sin_port);
 }
 
-// One sandbox for the tests that need no sandbox of their own.
-Sandbox& SharedSandbox() {
-  static Sandbox sandbox;
+// The program's sandbox of this configuration, for the tests that need not
+// stop a sandbox of their own; reset from what the tests before left.
+Sandbox& CleanSandbox(const testing::SandboxConfig& config = {}) {
+  Sandbox& sandbox = testing::SharedSandbox(config);
+  sandbox.Reset();
   return sandbox;
 }
 
@@ -71,7 +71,7 @@ std::vector<std::string> EnvFor(const Sandbox& sandbox) {
 // The service started in `dir` against a sandbox, on a free port.
 class Gateway {
  public:
-  explicit Gateway(const TempDir& dir, std::vector<std::string> extra = {}, Sandbox& sandbox = SharedSandbox())
+  explicit Gateway(const TempDir& dir, std::vector<std::string> extra = {}, Sandbox& sandbox = CleanSandbox())
       : port_(FreePort()), process_(VESK_GATEWAY, ArgsFor(sandbox, port_, extra), dir.path(), EnvFor(sandbox)) {
     ready_ = process_.WaitForStderr("http server started on", std::chrono::seconds(60));
   }
@@ -290,7 +290,7 @@ TEST(Gateway, AStoreFileThatCannotBeOpenedStopsWithStatusTwo) {
 }
 
 TEST(Gateway, UnitsAndPurposesAreSynchronisedAtStartWhenAMonthOld) {
-  Sandbox& sandbox = SharedSandbox();
+  Sandbox& sandbox = CleanSandbox();
   TempDir dir;
   {
     Gateway gw(dir);
@@ -317,7 +317,7 @@ TEST(Gateway, UnitsAndPurposesAreSynchronisedAtStartWhenAMonthOld) {
 }
 
 TEST(Gateway, AStartUpSynchronisationThatFailsEndsTheProcess) {
-  Sandbox& sandbox = SharedSandbox();
+  Sandbox& sandbox = CleanSandbox();
   struct Case {
     std::string operation, message;
   } cases[] = {{"getUnitListRequest", "cannot get units list"}, {"getPurposeListRequest", "cannot get purposes list"}};
@@ -341,9 +341,13 @@ TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsG
   Gateway gw(dir, {}, sandbox);
   ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
 
+  size_t mark = gw.process().StderrMark();
   auto started = gw.WithKey("GET", "/businessEntities/syncAll");
   EXPECT_EQ(started.status, 200);
   EXPECT_EQ(started.body, "\"GetBusinessEntityList started\"\n");
+  // The second and last page of 300 (the default page size) has come; it is
+  // stored just after this line.
+  ASSERT_TRUE(gw.process().WaitForStderrAfter("total/count/offset:450 150 300", mark)) << gw.process().Stderr();
   std::string listed;
   ASSERT_TRUE(testing::WaitUntil(
       [&] {
@@ -377,7 +381,7 @@ TEST(Gateway, CatalogRoutesSynchroniseFromTheServiceAndKeepWhatTheyHaveWhenItIsG
 // ends its refresh of the own business entity after two requests, logs why
 // and goes on to listen.
 TEST(Gateway, AFirstStartListensThoughTheActivityLocationPagesNeverMove) {
-  Sandbox sandbox;
+  Sandbox& sandbox = CleanSandbox();
   sandbox.Inject(Injection::Lie().Total(1000000000).Count(1).Offset(0).On("", "getActivityLocationListRequest"));
   TempDir dir;
   Gateway gw(dir, {"-issuerid", sandbox.issuer()}, sandbox);
@@ -408,7 +412,7 @@ TEST(Gateway, LiveLogStreamsInfoLinesToReadersWithTheKey) {
   EXPECT_EQ(refused->code, 1008);
 
   // A unit not in the store is asked of the remote service, with an info line.
-  const std::string guid = SharedSandbox().Guid("units", 3);
+  const std::string guid = testing::SharedSandbox().Guid("units", 3);
   EXPECT_EQ(gw.WithKey("DELETE", "/unit/" + guid).status, 200);
   EXPECT_EQ(gw.WithKey("GET", "/unit/" + guid).status, 200);
   for (WsClient* c : {&a, &b}) {
@@ -437,15 +441,10 @@ namespace {
 
 constexpr std::string_view kKey = "api-secret";  // what ArgsFor gives as -apikey
 
-// Stored settings are taken as they are at start: a pause of one second
-// lets the workers run within a test.
+// A pause of one second lets the workers run within a test.
 void StoreShortPause(const TempDir& dir) {
-  std::unique_ptr<store::DB> db;
-  ASSERT_TRUE(store::DB::Open(dir.File("settings.db"), store::Options{}, &db).ok());
-  models::RunLevelSettings s = settings::DefaultSettings(models::VeskTime::Now());
-  s.WorkerPause = 1;
-  s.VDCount = 100;
-  ASSERT_FALSE(settings::SettingsRepository::New(*db).value()->Store(s));
+  const Error err = testing::StoreShortPause(dir.File("settings.db"));
+  ASSERT_FALSE(err) << err.Text();
 }
 
 // A document list application as the operator's queue route takes it.
@@ -468,16 +467,28 @@ std::string DocumentListApplication(const Sandbox& sandbox, const std::string& e
   return body;
 }
 
-// Waits (up to a minute) until done() holds.
+// A sandbox that takes the key ArgsFor gives.
+testing::SandboxConfig PipelineSandbox() {
+  testing::SandboxConfig config;
+  config.api_key = std::string(kKey);
+  return config;
+}
+
+// Checks done() each time a worker of `p` starts a cycle, as it logs the
+// applications due ("Total outgoing applications: ", "Total ACCEPTED or
+// IN_PROCESS applications: "); the queue changes only within cycles. False
+// when no cycle has come for a minute.
 template <class F>
-bool WaitUntil(F done) {
-  return testing::WaitUntil(done, std::chrono::minutes(1));
+bool AtACycle(const Process& p, F done) {
+  size_t mark = p.StderrMark();
+  while (!done()) {
+    if (!p.WaitForStderrAfter(" applications: ", mark, std::chrono::minutes(1))) return false;
+  }
+  return true;
 }
 
 TEST(Pipeline, TheOwnEnterprisesAndADocumentListRunToCompletionAcrossAKill) {
-  testing::SandboxConfig config;
-  config.api_key = std::string(kKey);
-  Sandbox sandbox(config);
+  Sandbox& sandbox = CleanSandbox(PipelineSandbox());
   sandbox.SetTotals(250, 0);
   const std::string own = sandbox.Guid("enterprises", 0);
   TempDir dir;
@@ -492,15 +503,21 @@ TEST(Pipeline, TheOwnEnterprisesAndADocumentListRunToCompletionAcrossAKill) {
     EXPECT_NE(gw.process().Stderr().find("Список площадок:"), std::string::npos);
 
     ASSERT_EQ(gw.WithKey("POST", "/applications", DocumentListApplication(sandbox, own)).status, 201);
-    // Stopped dead once the second page is under way.
-    ASSERT_TRUE(WaitUntil([&] { return sandbox.ApplicationsSubmitted() >= 2; })) << gw.process().Stderr();
+    // Stopped dead once the second page is under way: queued with the
+    // first page's result, then submitted, which only the sandbox tells.
+    size_t mark = gw.process().StderrMark();
+    ASSERT_TRUE(gw.process().WaitForStderrAfter("New application created on TOTAL COUNT OFFSET", mark,
+                                                std::chrono::minutes(1)))
+        << gw.process().Stderr();
+    ASSERT_TRUE(testing::WaitUntil([&] { return sandbox.ApplicationsSubmitted() >= 2; }, std::chrono::seconds(20)))
+        << gw.process().Stderr();
     gw.process().Signal(SIGKILL);
     gw.process().Wait();
     logs += gw.process().Stderr();
   }
   Gateway again(dir, {"-issuerid", sandbox.issuer(), "-loglevel", "trace"}, sandbox);
   ASSERT_TRUE(again.ready()) << again.process().Stderr();
-  EXPECT_TRUE(WaitUntil([&] { return again.WithKey("GET", "/applications").body == "[]\n"; }))
+  EXPECT_TRUE(AtACycle(again.process(), [&] { return again.WithKey("GET", "/applications").body == "[]\n"; }))
       << again.WithKey("GET", "/applications").body;
   const std::string counted = again.WithKey("GET", "/myBusinessEntity/enterprises").body;
   EXPECT_NE(counted.find("\"GUID\":\"" + own + "\",\"AddressView\""), std::string::npos);
@@ -529,9 +546,7 @@ TEST(Pipeline, TheOwnEnterprisesAndADocumentListRunToCompletionAcrossAKill) {
 }
 
 TEST(Pipeline, AnEnterprisesDocumentsAndStockWalkThroughTheirRoutes) {
-  testing::SandboxConfig config;
-  config.api_key = std::string(kKey);
-  Sandbox sandbox(config);
+  Sandbox& sandbox = CleanSandbox(PipelineSandbox());
   sandbox.SetInProcessPolls(0);
   sandbox.SetTotals(5, 4);
   const std::string ent = sandbox.Guid("enterprises", 1);
@@ -550,7 +565,7 @@ TEST(Pipeline, AnEnterprisesDocumentsAndStockWalkThroughTheirRoutes) {
 
   EXPECT_EQ(gw.WithKey("GET", at + "/vetdocuments/fetchAllIncomingFromVesk").body, "\"\"\n");
   EXPECT_EQ(gw.WithKey("GET", at + "/stockentries/GetStockEntryListOperation").body, "\"\"\n");
-  ASSERT_TRUE(WaitUntil(idle)) << gw.WithKey("GET", "/applications").body;
+  ASSERT_TRUE(AtACycle(gw.process(), idle)) << gw.WithKey("GET", "/applications").body;
   std::vector<models::VetDocument> docs;
   ASSERT_FALSE(json::Unmarshal(gw.WithKey("GET", at + "/vetdocuments").body, docs));
   ASSERT_EQ(docs.size(), 5u);
@@ -571,7 +586,7 @@ TEST(Pipeline, AnEnterprisesDocumentsAndStockWalkThroughTheirRoutes) {
       gw.WithKey("POST", at + "/stockentry/" + entries[0].GUID + "/resolveDiscrepancy", "{\"Volume\":3}");
   EXPECT_EQ(resolved.status, 200);
   EXPECT_EQ(resolved.body, "\"\"\n");
-  ASSERT_TRUE(WaitUntil(idle)) << gw.WithKey("GET", "/applications").body;
+  ASSERT_TRUE(AtACycle(gw.process(), idle)) << gw.WithKey("GET", "/applications").body;
   EXPECT_EQ(gw.WithKey("GET", at + "/vetdocument/" + docs[0].UUID).status, 404);
   models::StockEntry counted;
   ASSERT_FALSE(json::Unmarshal(gw.WithKey("GET", at + "/stockentry/" + entries[0].GUID).body, counted));

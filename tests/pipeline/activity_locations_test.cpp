@@ -3,6 +3,7 @@
 // after a few requests, and the start-up refresh that needs it ends too.
 #include "myBusinessEntity/usecase/activity_location.h"
 #include "pipeline/fixture.h"
+#include "support/capture.h"
 
 namespace vesk::application::testing {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(ActivityLocations, EachListingMovesForwardOrEndsWithAnError) {
     EXPECT_EQ(got.error().Text(), c.error) << c.name;
     std::vector<std::string> offsets;
     for (const ReceivedRequest& r : sandbox().RequestsFor(kRequest)) {
-      offsets.push_back(catalog::testing::Between(r.body, "bs:offset"));
+      offsets.push_back(vesk::testing::Between(r.body, "bs:offset"));
     }
     EXPECT_EQ(offsets, c.offsets) << c.name;
     EXPECT_EQ(got->size(), c.records) << c.name;
@@ -62,7 +63,7 @@ TEST_F(ActivityLocations, EachListingMovesForwardOrEndsWithAnError) {
 TEST_F(ActivityLocations, AFirstStartAgainstAPeerThatNeverMovesEndsItsRefresh) {
   ASSERT_FALSE(mybe_repo_->Delete(mybe_repo_->FetchByGUID(sandbox().issuer()).value()));
   sandbox().Inject(Injection::Lie().Total(kHuge).Count(1).Offset(0).On("", std::string(kRequest)));
-  catalog::testing::CapturedLog log(log::Level::kError);
+  vesk::testing::CapturedLog log(log::Level::kError);
   vesk::testing::CapturedStderr err;
   Error refreshed = mybe_->CheckActivityLocationList(sandbox().issuer());
 

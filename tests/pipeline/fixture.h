@@ -1,6 +1,5 @@
 // The application pipeline over store files of its own for each test and
-// one sandbox for the suite, with Settings pointing at the sandbox as the
-// test endpoint would. The workers' cycles are run by the test itself, one
+// the program's sandbox (see support/remote_fixture.h). The workers' cycles are run by the test itself, one
 // after the other, instead of on their threads.
 #pragma once
 
@@ -13,13 +12,13 @@
 #include "application/usecase/application_usecase.h"
 #include "application/usecase/kinds.h"
 #include "base/uuid.h"
-#include "catalog/fixture.h"
+#include "catalog/members.h"
 #include "config/params.h"
 #include "myBusinessEntity/usecase/locks.h"
 #include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
 #include "persistence/transactions.h"
-#include "repositories/fixture.h"
-#include "support/sandbox.h"
+#include "support/captured_log.h"
+#include "support/remote_fixture.h"
 
 namespace vesk::application::testing {
 
@@ -43,27 +42,23 @@ inline std::string ListBody(std::string_view kind, const std::string& enterprise
          "</dt:enterpriseGuid>\n</vesk:" + std::string(kind) + ">\n";
 }
 
-class Pipeline : public vesk::testing::StoreFixture {
+class Pipeline : public vesk::testing::RemoteFixture {
  protected:
-  static void SetUpTestSuite() {
+  Pipeline() : RemoteFixture(Config()) {}
+
+  static SandboxConfig Config() {
     SandboxConfig config;
     config.api_key = std::string(kApiKey);
     config.sizes = {{"businessEntities", 40}, {"enterprises", 40}};
-    sandbox_ = new Sandbox(config);
-  }
-  static void TearDownTestSuite() {
-    delete sandbox_;
-    sandbox_ = nullptr;
+    return config;
   }
 
   void SetUp() override {
-    StoreFixture::SetUp();
+    RemoteFixture::SetUp();
     ASSERT_TRUE(store::DB::Open(dir_.File("catalog.db"), store::Options{}, &catalog_db_).ok());
-    sandbox_->Reset();
-    sandbox_->PointSettingsHere();
     config::Params& s = config::Settings();
     s.ApiKey = std::string(kApiKey);
-    s.IssuerID = sandbox_->issuer();
+    s.IssuerID = sandbox().issuer();
     s.MyBusinessEntity.Set({});
     SetRunLevel([](models::RunLevelSettings&) {});
 
@@ -78,8 +73,8 @@ class Pipeline : public vesk::testing::StoreFixture {
     app_ = std::make_shared<applicationUsecase>(
         Parts{applications_, vetdocuments_, stockentries_, mybe_, &db()},
         []() -> const std::string& { return config::Settings().ApiKey; });
-    ASSERT_FALSE(mybe_->CheckActivityLocationList(sandbox_->issuer()));
-    sandbox_->ClearRequests();
+    ASSERT_FALSE(mybe_->CheckActivityLocationList(sandbox().issuer()));
+    sandbox().ClearRequests();
   }
 
   // The run-level settings of the tests, changed by `edit`.
@@ -93,9 +88,8 @@ class Pipeline : public vesk::testing::StoreFixture {
     config::Settings().RunLevel.S.Set(r);
   }
 
-  static Sandbox& sandbox() { return *sandbox_; }
   // Own enterprises of the demo business entity are 0, 1 and 3 (2 is inactive).
-  std::string Enterprise(uint64_t n) const { return sandbox_->Guid("enterprises", n); }
+  std::string Enterprise(uint64_t n) const { return sandbox().Guid("enterprises", n); }
 
   Error QueueList(std::string_view kind, const std::string& enterprise, int count = 100) {
     const bool documents = kind == kGetVetDocumentList;
@@ -128,8 +122,6 @@ class Pipeline : public vesk::testing::StoreFixture {
     return rounds;
   }
 
-
-  static Sandbox* sandbox_;
   std::unique_ptr<store::DB> catalog_db_;
   std::shared_ptr<ApplicationRepository> applications_;
   std::shared_ptr<vetDocument::VetDocumentRepository> vetdocuments_;
@@ -139,7 +131,5 @@ class Pipeline : public vesk::testing::StoreFixture {
   std::shared_ptr<myBusinessEntity::MyBusinessEntityUsecase> mybe_;
   std::shared_ptr<applicationUsecase> app_;
 };
-
-inline Sandbox* Pipeline::sandbox_ = nullptr;
 
 }  // namespace vesk::application::testing

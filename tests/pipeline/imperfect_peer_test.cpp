@@ -63,7 +63,7 @@ TEST_F(ImperfectPeer, AListPageThatDoesNotMoveForwardEndsTheListAndReleasesItsLo
       sandbox().ClearRequests();
       sandbox().Inject(c.lie);
       const std::string e = Enterprise(0);
-      catalog::testing::CapturedLog log(log::Level::kError);
+      vesk::testing::CapturedLog log(log::Level::kError);
       ASSERT_FALSE(QueueList(l.kind, e));
       EXPECT_LT(RunPipeline(), 10) << "the list ends";
       EXPECT_EQ(sandbox().RequestsFor(kSubmit).size(), c.submissions);
@@ -134,7 +134,7 @@ TEST_F(ImperfectPeer, AResultUnreadableThreeTimesInARowEndsUnprocessableWithItsD
     const models::VetDocument d = FreshAcceptance(20 + n++);
     app_->OutgoingCycle();
     sandbox().Inject(c.answer);
-    catalog::testing::CapturedLog log(log::Level::kError);
+    vesk::testing::CapturedLog log(log::Level::kError);
     for (int poll = 1; poll < kUnreadablePolls; ++poll) {
       app_->AcceptedCycle();
       const models::Application a = Only();

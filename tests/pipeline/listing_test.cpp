@@ -29,7 +29,7 @@ TEST_F(EnterpriseListing, RemoteNamesStayOnTheirLineAndCannotDriveTheTerminal) {
   ASSERT_FALSE(mybe_repo_->Delete(mybe_repo_->FetchByGUID(sandbox().issuer()).value()));
   sandbox().Inject(Injection::Status(200, OneEnterprisePage(Enterprise(0)), "text/xml")
                        .On("", "getActivityLocationListRequest"));
-  catalog::testing::CapturedLog log(log::Level::kInfo);
+  vesk::testing::CapturedLog log(log::Level::kInfo);
   vesk::testing::CapturedStderr err;
   ASSERT_FALSE(mybe_->CheckActivityLocationList(sandbox().issuer()));
   const std::string printed = err.Text();

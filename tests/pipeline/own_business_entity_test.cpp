@@ -21,16 +21,16 @@ TEST_F(OwnBusinessEntity, FirstStartLearnsTheActiveEnterprisesPageByPage) {
   ASSERT_TRUE(kPagesOfTwo);
   // SetUp ran the first start; run it again on an empty store to watch it.
   ASSERT_FALSE(mybe_repo_->Delete(mybe_repo_->FetchByGUID(sandbox().issuer()).value()));
-  catalog::testing::CapturedLog log(log::Level::kInfo);
+  vesk::testing::CapturedLog log(log::Level::kInfo);
   vesk::testing::CapturedStderr err;
   ASSERT_FALSE(mybe_->CheckActivityLocationList(sandbox().issuer()));
   const std::string printed = err.Text();
 
   std::vector<std::string> offsets;
   for (const ReceivedRequest& r : sandbox().RequestsFor("getActivityLocationListRequest")) {
-    EXPECT_EQ(catalog::testing::Between(r.body, "bs:count"), "2");
-    EXPECT_EQ(catalog::testing::Between(r.body, "bs:guid"), sandbox().issuer());
-    offsets.push_back(catalog::testing::Between(r.body, "bs:offset"));
+    EXPECT_EQ(vesk::testing::Between(r.body, "bs:count"), "2");
+    EXPECT_EQ(vesk::testing::Between(r.body, "bs:guid"), sandbox().issuer());
+    offsets.push_back(vesk::testing::Between(r.body, "bs:offset"));
   }
   EXPECT_EQ(offsets, (std::vector<std::string>{"0", "2"}));
 

@@ -57,9 +57,9 @@ TEST_F(Workers, ADocumentListRunsPageByPageUntilEveryDocumentIsStored) {
   std::vector<std::string> offsets, counts;
   std::set<std::string> transactions;
   for (const ReceivedRequest& r : sandbox().RequestsFor(kSubmit)) {
-    offsets.push_back(catalog::testing::Between(r.body, "bs:offset"));
-    counts.push_back(catalog::testing::Between(r.body, "bs:count"));
-    transactions.insert(catalog::testing::Between(r.body, "vesk:localTransactionId"));
+    offsets.push_back(vesk::testing::Between(r.body, "bs:offset"));
+    counts.push_back(vesk::testing::Between(r.body, "bs:count"));
+    transactions.insert(vesk::testing::Between(r.body, "vesk:localTransactionId"));
     // The key is sent, escaped, and nowhere stored.
     EXPECT_NE(r.body.find("<apldef:apiKey>pipeline-api-key&amp;&lt;secret&gt;</apldef:apiKey>"), std::string::npos);
   }
@@ -154,7 +154,7 @@ TEST_F(Workers, ARefusedSubmissionIsUnprocessableWithItsDocument) {
   ASSERT_FALSE(vetdocuments_->Store(d));
   ASSERT_FALSE(app_->New("<vesk:processIncomingConsignmentRequest/>", kProcessIncoming, d.UUID, e, &d));
   sandbox().Inject(Injection::Status(500, "<html>busy</html>").On(std::string(kApplicationPath), std::string(kSubmit)));
-  catalog::testing::CapturedLog log(log::Level::kError);
+  vesk::testing::CapturedLog log(log::Level::kError);
   app_->OutgoingCycle();
   const models::Application a = Only();
   EXPECT_EQ(a.Status, kUnprocessable);
@@ -178,7 +178,7 @@ TEST_F(Workers, AnUnreachableServiceLeavesTheApplicationToTheNextCycle) {
   ASSERT_FALSE(QueueList(kGetVetDocumentList, Enterprise(0)));
   const std::string reachable = config::Settings().URL_ApplicationService;
   config::Settings().URL_ApplicationService = "https://127.0.0.1:1/platform/services/2.1/ApplicationManagementService";
-  catalog::testing::CapturedLog log(log::Level::kError);
+  vesk::testing::CapturedLog log(log::Level::kError);
   app_->OutgoingCycle();
   EXPECT_EQ(Only().Status, kOutgoing);
   EXPECT_NE(log.Text().find("Outgoing Application request error (network): "), std::string::npos);
@@ -228,7 +228,7 @@ TEST_F(Workers, DocumentsOfAForeignEnterpriseAreSkipped) {
   // The sandbox lists documents for the enterprise asked for; one that is
   // not an own enterprise gets a lock-free list whose documents are refused.
   sandbox().SetTotals(2, 0);
-  catalog::testing::CapturedLog log(log::Level::kError);
+  vesk::testing::CapturedLog log(log::Level::kError);
   models::Application a;
   a.Id = "foreign";
   a.Type = std::string(kGetVetDocumentList);

@@ -35,11 +35,7 @@ class ClientTest : public ::testing::Test {
     SandboxConfig config;
     config.login = "wire-login";
     config.password = "wire-pass";
-    sandbox_ = new Sandbox(config);
-  }
-  static void TearDownTestSuite() {
-    delete sandbox_;
-    sandbox_ = nullptr;
+    sandbox_ = &vesk::testing::SharedSandbox(config);
   }
   void SetUp() override { sandbox_->Reset(); }
 

@@ -27,7 +27,8 @@ const std::string kUnitList = ListRequest("getUnitListRequest", 10, 0);
 
 class Service : public ::testing::Test {
  protected:
-  explicit Service(SandboxConfig config = {}) : sandbox_(std::move(config)), client_(sandbox_.ca_file()) {}
+  // The program's sandbox, as every test before left it: reset first.
+  Service() : sandbox_(vesk::testing::SharedSandbox()), client_(sandbox_.ca_file()) { sandbox_.Reset(); }
 
   Exchange Post(std::string_view path, const std::string& body) {
     return client_.Post(sandbox_.Url(path), body, &credentials_);
@@ -47,7 +48,7 @@ class Service : public ::testing::Test {
     return Decode<GuidAnswer<T>>(Post(Paths<T>::kService, GuidRequest(Paths<T>::kGuid, guid))).Record;
   }
 
-  Sandbox sandbox_;
+  Sandbox& sandbox_;
   HttpsClient client_;
   Credentials credentials_{sandbox_.login(), sandbox_.password()};
 };
@@ -346,6 +347,17 @@ TEST_F(Service, CatalogSizesChangeThroughTheControlInterface) {
   EXPECT_EQ(page.Count, 3);
   EXPECT_THROW(sandbox_.SetSize("units", kMaxCatalogSize + 1), std::runtime_error);
   EXPECT_THROW(sandbox_.SetSize("cats", 1), std::runtime_error);
+}
+
+TEST(SharedSandbox, OneProcessPerConfigurationForTheWholeProgram) {
+  SandboxConfig other;
+  other.login = "other-login";
+  Sandbox& first = vesk::testing::SharedSandbox();
+  Sandbox& again = vesk::testing::SharedSandbox();
+  Sandbox& distinct = vesk::testing::SharedSandbox(other);
+  EXPECT_EQ(&first, &again);
+  EXPECT_NE(first.pid(), distinct.pid());
+  EXPECT_EQ(distinct.login(), "other-login");
 }
 
 TEST(ServiceRestarts, SameSeedSameDataAcrossRestarts) {

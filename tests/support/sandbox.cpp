@@ -310,6 +310,15 @@ void Sandbox::MiscountNext(std::string_view operation, int times) {
           "{\"operation\":" + Quoted(operation) + ",\"times\":" + std::to_string(times) + "}");
 }
 
+Sandbox& SharedSandbox(const SandboxConfig& config) {
+  // Never destroyed before the program's end; each stops at exit.
+  static std::vector<std::unique_ptr<Sandbox>> started;
+  for (const std::unique_ptr<Sandbox>& s : started) {
+    if (s->config() == config) return *s;
+  }
+  return *started.emplace_back(std::make_unique<Sandbox>(config));
+}
+
 uint64_t Sandbox::ApplicationsSubmitted() {
   return bj::parse(Control("GET", "/applications")).as_object().at("applications").to_number<uint64_t>();
 }

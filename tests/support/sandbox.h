@@ -51,6 +51,8 @@ struct SandboxConfig {
   std::string login = "sandbox";
   std::string password = "sandbox";
   std::string api_key = "sandbox-api-key";
+
+  bool operator==(const SandboxConfig&) const = default;
 };
 
 // A misbehaviour of the service side for matching requests.
@@ -160,6 +162,7 @@ class Sandbox {
   const std::string& password() const { return config_.password; }
   const std::string& api_key() const { return config_.api_key; }
   const std::string& issuer() const { return issuer_; }  // the demo business entity's GUID
+  const SandboxConfig& config() const { return config_; }
 
   // The data served before any edit, for computing expected records with
   // the sandbox library: sandbox::CurrentRecord<models::Unit>(dataset(), 7),
@@ -219,5 +222,12 @@ class Sandbox {
   std::string ca_file_;
   std::string issuer_;
 };
+
+// The sandbox of this configuration for the whole test program: started at
+// the first call, stopped when the program ends. Each start costs a process
+// and its certificates, so the suites of a program share one; a fixture
+// that uses it calls Reset() before each test, since the tests before it
+// leave their edits, rules, requests and applications behind.
+Sandbox& SharedSandbox(const SandboxConfig& config = {});
 
 }  // namespace vesk::testing
