@@ -1,12 +1,13 @@
-# Libraries in dependency order. A directory joins the build once it exists,
-# so modules can land one at a time.
+# The libraries below src/, one directory each, every one listed after the
+# libraries it links, so that the list reads as the layering of the service.
+# CMake resolves links in any order; the order is for the reader.
 set(VESK_MODULES
   base
   log
   store
-  persistence
   models
   json
+  persistence
   xml
   nxml
   httpserver
@@ -15,25 +16,14 @@ set(VESK_MODULES
   console
   rest
   remote
-  application
-  businessEntity
-  country
-  enterprise
-  enums
-  myBusinessEntity
-  purpose
-  region
-  settings
-  stockEntry
-  unit
-  vetDocument
   catalog
+  myBusinessEntity
+  application
+  vetDocument
+  stockEntry
+  settings
+  enums
   app)
 foreach(m IN LISTS VESK_MODULES)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/src/${m}/CMakeLists.txt)
-    add_subdirectory(src/${m})
-  endif()
+  add_subdirectory(src/${m})
 endforeach()
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
-  add_subdirectory(tools)
-endif()

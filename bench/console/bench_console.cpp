@@ -181,7 +181,9 @@ int main(int argc, char** argv) {
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
   enums::NewEnumsHandler(server, std::make_shared<enums::enumsUsecase>());
   console::NewConsoleHandler(server);
-  server.HandleWebSocket("/ws", app::LiveLogRoute(broadcaster, []() -> const std::string& { return kKey; }));
+  // The bench's reader sends the key at once; the limit never comes into play.
+  server.HandleWebSocket("/ws", app::LiveLogRoute(
+                                    broadcaster, []() -> const std::string& { return kKey; }, std::chrono::seconds(10)));
   http::testing::Running running(server);
 
   FirstLoad(running.port());

@@ -7,8 +7,6 @@
 namespace vesk::app {
 namespace {
 
-// A live log client that has not sent the key by then is closed.
-constexpr std::chrono::seconds kKeyWithin{10};
 // After handing lines out, the broadcaster lets the lines logged meanwhile
 // gather in the queue, so a busy log wakes it, and each reader, at most a
 // hundred times a second. The queue's 1000 lines hold 10 ms of a log of
@@ -96,9 +94,10 @@ void LogBroadcaster::Hand(std::deque<std::string>& batch) {
 }
 
 http::WebSocketRoute LiveLogRoute(std::shared_ptr<LogBroadcaster> broadcaster,
-                                  std::function<const std::string&()> admin_key) {
+                                  std::function<const std::string&()> admin_key,
+                                  std::chrono::milliseconds key_within) {
   http::WebSocketRoute route;
-  route.first_message_within = kKeyWithin;
+  route.first_message_within = key_within;
   route.open = [broadcaster = std::move(broadcaster),
                 admin_key = std::move(admin_key)](std::string_view first) -> std::unique_ptr<http::Feed> {
     if (!middleware::ConstantTimeEquals(first, admin_key())) return nullptr;

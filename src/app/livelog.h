@@ -7,6 +7,7 @@
 // than one per line.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -83,8 +84,10 @@ class LogBroadcaster : public std::enable_shared_from_this<LogBroadcaster> {
 };
 
 // The "/ws" route: the client's first message must be the admin key
-// (compared in constant time); it then receives the live log.
+// (compared in constant time), sent within `key_within`; it then receives
+// the live log.
 http::WebSocketRoute LiveLogRoute(std::shared_ptr<LogBroadcaster> broadcaster,
-                                  std::function<const std::string&()> admin_key);
+                                  std::function<const std::string&()> admin_key,
+                                  std::chrono::milliseconds key_within);
 
 }  // namespace vesk::app

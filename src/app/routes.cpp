@@ -10,6 +10,12 @@
 #include "vetDocument/delivery/http/vetDocument_handler.h"
 
 namespace vesk::app {
+namespace {
+
+// A live log client that has not sent the key by then is closed.
+constexpr std::chrono::seconds kLiveLogKeyWithin{10};
+
+}  // namespace
 
 void RegisterRoutes(http::Server& server, const Usecases& u) {
   application::NewApplicationHandler(server, u.application);
@@ -25,7 +31,7 @@ void RegisterRoutes(http::Server& server, const Usecases& u) {
   enums::NewEnumsHandler(server, u.enums);
   settings::NewSettingsHandler(server, u.settings);
   console::NewConsoleHandler(server);
-  server.HandleWebSocket("/ws", LiveLogRoute(u.live_log, config::AdminKey));
+  server.HandleWebSocket("/ws", LiveLogRoute(u.live_log, config::AdminKey, kLiveLogKeyWithin));
 }
 
 }  // namespace vesk::app

@@ -9,15 +9,20 @@
 
 namespace vesk::remote {
 
-Options Options::FromSettings() {
+Limits Limits::Of(const config::Deployment& deployment) {
+  Limits limits;
+  limits.deadline = deployment.remote_call_timeout;
+  limits.max_answer_bytes = deployment.max_remote_answer_bytes;
+  return limits;
+}
+
+Options Options::FromSettings(const Limits& limits) {
   const config::Params& s = config::Settings();
   const char* bundle = std::getenv("SSL_CERT_FILE");
-  const config::Deployment& d = config::CurrentDeployment();
-  Limits limits;
-  limits.deadline = d.remote_call_timeout;
-  limits.max_answer_bytes = d.max_remote_answer_bytes;
   return Options{{s.AuthLogin, s.AuthPassword}, bundle != nullptr ? bundle : "", limits};
 }
+
+Options Options::FromSettings() { return FromSettings(Limits::Of(config::CurrentDeployment())); }
 
 struct Client::Handle {
   CURL* curl;

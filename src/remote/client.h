@@ -47,13 +47,17 @@ struct Credentials {
 };
 
 // The bounds of one call. The deadline and the answer's size come from the
-// deployment (Options::FromSettings); only tests make the others shorter.
+// deployment (Limits::Of); only tests make the others shorter.
 struct Limits {
   std::chrono::milliseconds connect = std::chrono::seconds(30);    // name resolution and TCP
   std::chrono::milliseconds handshake = std::chrono::seconds(10);  // TLS, once connected
   std::chrono::milliseconds stall = std::chrono::seconds(300);     // no byte received
   std::chrono::milliseconds deadline = config::kDefaultRemoteCallTimeout;  // the whole call
   std::uint64_t max_answer_bytes = config::kDefaultMaxRemoteAnswerBytes;  // headers and body together
+
+  // The deployment's deadline and answer cap, the other bounds as above.
+  // Read once where the service is wired and handed to the callers.
+  static Limits Of(const config::Deployment& deployment);
 };
 
 struct Options {
@@ -62,9 +66,12 @@ struct Options {
   std::string ca_file;
   Limits limits;
 
-  // The service's credentials from Settings, the CA bundle named by
-  // SSL_CERT_FILE, read at the moment of the call, and the deployment's
-  // deadline and answer cap.
+  // The service's credentials from Settings and the CA bundle named by
+  // SSL_CERT_FILE, read at the moment of the call, with the limits the
+  // caller was handed when it was built.
+  static Options FromSettings(const Limits& limits);
+  // The same with the limits of the deployment in force, for callers that
+  // were handed none.
   static Options FromSettings();
 };
 

@@ -1,21 +1,21 @@
 #include <algorithm>
 #include <string>
 
+#include "store/engine.h"
 #include "store/node.h"
-#include "store/store.h"
 #include "store/write_state.h"
 
-namespace vesk::store {
+namespace vesk::store::internal {
 
-using internal::Node;
-using internal::PageRef;
 
-Bucket::Bucket(Tx* tx, format::BucketHeader header, PageRef inline_page, size_t depth)
+BucketImpl::BucketImpl(TxImpl* tx, format::BucketHeader header, PageRef inline_page, size_t depth)
     : tx_(tx), header_(header), inline_page_(inline_page), depth_(depth) {}
 
-bool Bucket::writable() const { return tx_->writable(); }
+bool BucketImpl::writable() const { return tx_->writable(); }
 
-bool Bucket::PageNode(uint64_t pgid, PageRef* page, Node** node) {
+Cursor BucketImpl::NewCursor() { return Cursor(std::make_unique<CursorImpl>(this)); }
+
+bool BucketImpl::PageNode(uint64_t pgid, PageRef* page, Node** node) {
   *node = nullptr;
   if (root_node_ != nullptr) {
     auto it = nodes_.find(pgid);
@@ -31,7 +31,7 @@ bool Bucket::PageNode(uint64_t pgid, PageRef* page, Node** node) {
   return tx_->Page(pgid, page);
 }
 
-Node* Bucket::NodeFor(uint64_t pgid, Node* parent) {
+Node* BucketImpl::NodeFor(uint64_t pgid, Node* parent) {
   auto it = nodes_.find(pgid);
   if (it != nodes_.end()) {
     if (it->second->parent_ == parent) return it->second;
@@ -58,14 +58,14 @@ Node* Bucket::NodeFor(uint64_t pgid, Node* parent) {
   return n;
 }
 
-Status Bucket::CheckWrite() const {
+Status BucketImpl::CheckWrite() const {
   if (!tx_->usable()) return Status::TxClosed();
   if (!tx_->writable()) return Status::TxNotWritable();
   if (deleted_) return Status::BucketNotFound();
   return Status::OK();
 }
 
-Status Bucket::SeekExact(std::string_view key, Cursor* c, bool* found) {
+Status BucketImpl::SeekExact(std::string_view key, CursorImpl* c, bool* found) {
   *found = false;
   if (!tx_->usable()) return Status::TxClosed();
   if (deleted_) return Status::BucketNotFound();
@@ -74,15 +74,15 @@ Status Bucket::SeekExact(std::string_view key, Cursor* c, bool* found) {
   return Status::OK();
 }
 
-std::optional<std::string_view> Bucket::Get(std::string_view key) const {
-  auto* self = const_cast<Bucket*>(this);  // lookups create no nodes
+std::optional<std::string_view> BucketImpl::Get(std::string_view key) const {
+  auto* self = const_cast<BucketImpl*>(this);  // lookups create no nodes
   if (!tx_->usable() || deleted_) return std::nullopt;
-  internal::Elem e;
+  Elem e;
   bool found = false;
   if (root_node_ == nullptr) {
     found = self->FindInPages(key, &e);
   } else {
-    Cursor c(self);
+    CursorImpl c(self);
     found = self->SeekExact(key, &c, &found).ok() && found;
     e = c.cur_;
   }
@@ -92,7 +92,7 @@ std::optional<std::string_view> Bucket::Get(std::string_view key) const {
 
 // The lookup of readers and of unchanged buckets: straight down the pages,
 // without a cursor's path.
-bool Bucket::FindInPages(std::string_view key, internal::Elem* out) {
+bool BucketImpl::FindInPages(std::string_view key, Elem* out) {
   uint64_t pgid = header_.root;
   for (size_t depth = 0; depth < format::kMaxDepth; ++depth) {
     PageRef p = inline_page_;
@@ -127,35 +127,35 @@ bool Bucket::FindInPages(std::string_view key, internal::Elem* out) {
   return TooDeep(pgid);
 }
 
-bool Bucket::TooDeep(uint64_t pgid) {
+bool BucketImpl::TooDeep(uint64_t pgid) {
   tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": tree deeper than " +
                                   std::to_string(format::kMaxDepth) + " levels"));
   return false;
 }
 
-bool Bucket::ReachedTwice(uint64_t pgid) {
+bool BucketImpl::ReachedTwice(uint64_t pgid) {
   tx_->Damaged(Status::Corruption("page " + std::to_string(pgid) + ": reached twice in a tree"));
   return false;
 }
 
-bool Bucket::CountVisit(uint64_t* visits) {
+bool BucketImpl::CountVisit(uint64_t* visits) {
   if (++*visits <= tx_->space_.limit) return true;
   tx_->Damaged(Status::InvalidDatabase());
   return false;
 }
 
-bool Bucket::Damaged(const PageRef& p, uint32_t index) {
+bool BucketImpl::Damaged(const PageRef& p, uint32_t index) {
   tx_->Damaged(Status::Corruption("page " + std::to_string(p.id) + ": element " +
                                   std::to_string(index) + " lies outside the page"));
   return false;
 }
 
-Status Bucket::Put(std::string_view key, std::string_view value) {
+Status BucketImpl::Put(std::string_view key, std::string_view value) {
   if (Status s = CheckWrite(); !s.ok()) return s;
   if (key.empty()) return Status::KeyRequired();
   if (key.size() > format::kMaxKeySize) return Status::KeyTooLarge();
   if (value.size() > format::kMaxValueSize) return Status::ValueTooLarge();
-  Cursor c(this);
+  CursorImpl c(this);
   bool found = false;
   if (Status s = SeekExact(key, &c, &found); !s.ok()) return s;
   if (found && c.IsBucket()) return Status::IncompatibleValue();
@@ -167,9 +167,9 @@ Status Bucket::Put(std::string_view key, std::string_view value) {
   return Status::OK();
 }
 
-Status Bucket::Delete(std::string_view key) {
+Status BucketImpl::Delete(std::string_view key) {
   if (Status s = CheckWrite(); !s.ok()) return s;
-  Cursor c(this);
+  CursorImpl c(this);
   bool found = false;
   if (Status s = SeekExact(key, &c, &found); !s.ok()) return s;
   if (!found) return Status::OK();
@@ -180,7 +180,7 @@ Status Bucket::Delete(std::string_view key) {
   return Status::OK();
 }
 
-Status Bucket::OpenChild(std::string_view name, std::string_view value, Bucket** out) {
+Status BucketImpl::OpenChild(std::string_view name, std::string_view value, BucketImpl** out) {
   std::string where = "bucket value of \"" + std::string(name) + "\"";
   if (depth_ >= format::kMaxDepth) {
     return Status::Corruption(where + " nests buckets deeper than " + std::to_string(format::kMaxDepth));
@@ -188,22 +188,22 @@ Status Bucket::OpenChild(std::string_view name, std::string_view value, Bucket**
   if (value.size() < format::kBucketHeaderSize) return Status::Corruption(where + " is too short");
   auto header = format::Load<format::BucketHeader>(value.data());
   PageRef page;
-  if (header.root == 0 && !internal::DecodeInlinePage(value, &page)) {
+  if (header.root == 0 && !DecodeInlinePage(value, &page)) {
     return Status::Corruption(where + " holds no valid inline page");
   }
-  auto child = std::unique_ptr<Bucket>(new Bucket(tx_, header, page, depth_ + 1));
+  auto child = std::unique_ptr<BucketImpl>(new BucketImpl(tx_, header, page, depth_ + 1));
   *out = child.get();
   children_.emplace(std::string(name), std::move(child));
   return Status::OK();
 }
 
-Bucket* Bucket::GetBucket(std::string_view name) {
+BucketImpl* BucketImpl::GetBucket(std::string_view name) {
   if (!tx_->usable() || deleted_) return nullptr;
   if (auto it = children_.find(name); it != children_.end()) return it->second.get();
-  Cursor c(this);
+  CursorImpl c(this);
   bool found = false;
   if (!SeekExact(name, &c, &found).ok() || !found || !c.IsBucket()) return nullptr;
-  Bucket* b = nullptr;
+  BucketImpl* b = nullptr;
   if (Status s = OpenChild(name, c.cur_.value, &b); !s.ok()) {
     tx_->Damaged(s);
     return nullptr;
@@ -211,12 +211,12 @@ Bucket* Bucket::GetBucket(std::string_view name) {
   return b;
 }
 
-Status Bucket::CreateBucket(std::string_view name, Bucket** out) {
+Status BucketImpl::CreateBucket(std::string_view name, Bucket** out) {
   if (Status s = CheckWrite(); !s.ok()) return s;
   if (name.empty()) return Status::BucketNameRequired();
   if (name.size() > format::kMaxKeySize) return Status::KeyTooLarge();
   if (depth_ >= format::kMaxDepth) return Status::BucketsTooDeep();
-  Cursor c(this);
+  CursorImpl c(this);
   bool found = false;
   if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
   if (found) return c.IsBucket() ? Status::BucketExists() : Status::IncompatibleValue();
@@ -230,34 +230,34 @@ Status Bucket::CreateBucket(std::string_view name, Bucket** out) {
   Node* leaf = c.LeafNode();
   if (leaf == nullptr) return tx_->error_;
   leaf->Set(c.leaf_index(), true, {format::kBucketLeafFlag, 0, key, value});
-  Bucket* b = GetBucket(name);
+  BucketImpl* b = GetBucket(name);
   if (b == nullptr) return tx_->error_;
   if (out != nullptr) *out = b;
   return Status::OK();
 }
 
-Status Bucket::CreateBucketIfNotExists(std::string_view name, Bucket** out) {
+Status BucketImpl::CreateBucketIfNotExists(std::string_view name, Bucket** out) {
   if (Status s = CheckWrite(); !s.ok()) return s;
   if (name.empty()) return Status::BucketNameRequired();
-  Cursor c(this);
+  CursorImpl c(this);
   bool found = false;
   if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
   if (!found) return CreateBucket(name, out);
   if (!c.IsBucket()) return Status::IncompatibleValue();
-  Bucket* b = GetBucket(name);
+  BucketImpl* b = GetBucket(name);
   if (b == nullptr) return tx_->error_;
   if (out != nullptr) *out = b;
   return Status::OK();
 }
 
-Status Bucket::DeleteBucket(std::string_view name) {
+Status BucketImpl::DeleteBucket(std::string_view name) {
   if (Status s = CheckWrite(); !s.ok()) return s;
-  Cursor c(this);
+  CursorImpl c(this);
   bool found = false;
   if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
   if (!found) return Status::BucketNotFound();
   if (!c.IsBucket()) return Status::IncompatibleValue();
-  Bucket* child = GetBucket(name);
+  BucketImpl* child = GetBucket(name);
   if (child == nullptr) return tx_->error_;
   if (Status s = child->DeleteContents(); !s.ok()) return s;
 
@@ -275,9 +275,9 @@ Status Bucket::DeleteBucket(std::string_view name) {
 }
 
 // Deletes nested buckets, then frees every page of this bucket.
-Status Bucket::DeleteContents() {
+Status BucketImpl::DeleteContents() {
   std::vector<std::string> nested;
-  Cursor c(this);
+  CursorImpl c(this);
   for (c.First(); c.Valid(); c.Next()) {
     if (c.IsBucket()) nested.emplace_back(c.key());
   }
@@ -295,7 +295,7 @@ Status Bucket::DeleteContents() {
 // walk enters more pages than the file has reaches some page more than once,
 // through damage, and may do so exponentially often.
 template <class Fn>
-bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn) {
+bool BucketImpl::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn) {
   if (depth > format::kMaxDepth) return TooDeep(pgid);
   if (!CountVisit(visits)) return false;
   PageRef page;
@@ -304,7 +304,7 @@ bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn) {
   if (node != nullptr) {
     fn({pgid, uint64_t{node->overflow_} + 1, node->is_leaf(), node->inodes().size()});
     if (node->is_leaf()) return true;
-    for (const internal::Inode& in : node->inodes()) {
+    for (const Inode& in : node->inodes()) {
       if (!VisitPages(in.pgid, depth + 1, visits, fn)) return false;
     }
     return true;
@@ -312,7 +312,7 @@ bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn) {
   fn({pgid, uint64_t{page.overflow} + 1, page.is_leaf(), page.count});
   if (page.is_leaf()) return true;
   for (uint32_t i = 0; i < page.count; ++i) {
-    internal::Elem e;
+    Elem e;
     if (!page.Get(i, &e)) return Damaged(page, i);
     if (!VisitPages(e.pgid, depth + 1, visits, fn)) return false;
   }
@@ -321,7 +321,7 @@ bool Bucket::VisitPages(uint64_t pgid, size_t depth, uint64_t* visits, Fn& fn) {
 
 // Frees every page of this bucket's tree. The pages are gathered first, so
 // that a page the tree reaches twice is reported instead of freed twice.
-bool Bucket::FreePages() {
+bool BucketImpl::FreePages() {
   std::vector<std::pair<uint64_t, uint64_t>> spans;  // first page, pages
   uint64_t visits = 0;
   auto gather = [&](const PageVisit& v) { spans.emplace_back(v.pgid, v.pages); };
@@ -334,17 +334,17 @@ bool Bucket::FreePages() {
   return true;
 }
 
-uint64_t Bucket::KeyCount() const {
+uint64_t BucketImpl::KeyCount() const {
   if (!tx_->usable() || deleted_) return 0;
   uint64_t keys = 0, visits = 0;
   auto count = [&](const PageVisit& v) {
     if (v.is_leaf) keys += v.count;
   };
-  (void)const_cast<Bucket*>(this)->VisitPages(header_.root, 1, &visits, count);
+  (void)const_cast<BucketImpl*>(this)->VisitPages(header_.root, 1, &visits, count);
   return keys;
 }
 
-void Bucket::Rebalance() {
+void BucketImpl::Rebalance() {
   std::vector<Node*> changed;
   changed.reserve(nodes_.size());
   for (const auto& [pgid, n] : nodes_) changed.push_back(n);
@@ -352,13 +352,13 @@ void Bucket::Rebalance() {
   for (auto& [name, child] : children_) child->Rebalance();
 }
 
-bool Bucket::Inlineable() const {
+bool BucketImpl::Inlineable() const {
   const Node* n = root_node_;
   return n != nullptr && n->is_leaf() && !n->has_buckets() &&
          n->Size() <= format::SmallNodeSize(tx_->page_size());
 }
 
-std::string_view Bucket::InlineImage() {
+std::string_view BucketImpl::InlineImage() {
   std::string image(format::kBucketHeaderSize + root_node_->Size(), '\0');
   format::Store(image.data(), format::BucketHeader{0, header_.sequence});
   root_node_->Write(reinterpret_cast<uint8_t*>(image.data()) + format::kBucketHeaderSize, 0, 0);
@@ -367,7 +367,7 @@ std::string_view Bucket::InlineImage() {
 
 // Writes nested buckets first (inline into this bucket's leaves when small),
 // then this bucket's own changed nodes.
-Status Bucket::Spill() {
+Status BucketImpl::Spill() {
   for (auto& [name, child] : children_) {
     std::string_view value;
     if (child->Inlineable()) {
@@ -381,7 +381,7 @@ Status Bucket::Spill() {
     }
     if (child->root_node_ == nullptr) continue;  // unchanged
 
-    Cursor c(this);
+    CursorImpl c(this);
     bool found = false;
     if (Status s = SeekExact(name, &c, &found); !s.ok()) return s;
     if (!found || !c.IsBucket()) {
@@ -398,4 +398,4 @@ Status Bucket::Spill() {
   return Status::OK();
 }
 
-}  // namespace vesk::store
+}  // namespace vesk::store::internal

@@ -1,22 +1,21 @@
 #include <algorithm>
 #include <string>
 
+#include "store/engine.h"
 #include "store/node.h"
-#include "store/store.h"
 
-namespace vesk::store {
+namespace vesk::store::internal {
 
-using internal::Node;
 
-uint32_t Cursor::Ref::count() const {
+uint32_t CursorImpl::Ref::count() const {
   return node != nullptr ? static_cast<uint32_t>(node->inodes().size()) : page.count;
 }
 
-bool Cursor::Ref::is_leaf() const { return node != nullptr ? node->is_leaf() : page.is_leaf(); }
+bool CursorImpl::Ref::is_leaf() const { return node != nullptr ? node->is_leaf() : page.is_leaf(); }
 
-bool Cursor::Elem(const Ref& r, internal::Elem* out) {
+bool CursorImpl::Elem(const Ref& r, internal::Elem* out) {
   if (r.node != nullptr) {
-    const internal::Inode& in = r.node->inodes()[r.index];
+    const Inode& in = r.node->inodes()[r.index];
     *out = {in.key, in.value, in.pgid, in.flags};
     return true;
   }
@@ -26,14 +25,14 @@ bool Cursor::Elem(const Ref& r, internal::Elem* out) {
   return false;
 }
 
-void Cursor::Reset(bool forward) {
+void CursorImpl::Reset(bool forward) {
   Invalidate();
   stack_.clear();
   visits_ = 0;
   forward_ = forward;
 }
 
-bool Cursor::Push(uint64_t pgid, bool at_end) {
+bool CursorImpl::Push(uint64_t pgid, bool at_end) {
   if (stack_.size() >= format::kMaxDepth) return bucket_->TooDeep(pgid);
   if (!bucket_->CountVisit(&visits_)) return false;
   Ref r;
@@ -43,7 +42,7 @@ bool Cursor::Push(uint64_t pgid, bool at_end) {
   return true;
 }
 
-bool Cursor::Descend(bool to_last) {
+bool CursorImpl::Descend(bool to_last) {
   while (!stack_.back().is_leaf()) {
     const Ref& r = stack_.back();
     internal::Elem e;
@@ -57,7 +56,7 @@ bool Cursor::Descend(bool to_last) {
   return true;
 }
 
-void Cursor::Settle(bool forward) {
+void CursorImpl::Settle(bool forward) {
   for (;;) {
     const Ref& r = stack_.back();
     if (r.index < r.count()) {
@@ -79,19 +78,19 @@ void Cursor::Settle(bool forward) {
   Invalidate();
 }
 
-void Cursor::First() {
+void CursorImpl::First() {
   Reset(true);
   if (!bucket_->tx_->usable() || bucket_->deleted_) return;
   if (Push(bucket_->header_.root, false) && Descend(false)) Settle(true);
 }
 
-void Cursor::Last() {
+void CursorImpl::Last() {
   Reset(false);
   if (!bucket_->tx_->usable() || bucket_->deleted_) return;
   if (Push(bucket_->header_.root, true) && Descend(true)) Settle(false);
 }
 
-bool Cursor::Search(std::string_view key, uint64_t pgid) {
+bool CursorImpl::Search(std::string_view key, uint64_t pgid) {
   for (;;) {
     if (!Push(pgid, false)) return false;
     Ref& r = stack_.back();
@@ -128,13 +127,13 @@ bool Cursor::Search(std::string_view key, uint64_t pgid) {
   }
 }
 
-void Cursor::Seek(std::string_view key) {
+void CursorImpl::Seek(std::string_view key) {
   Reset(true);
   if (!bucket_->tx_->usable() || bucket_->deleted_) return;
   if (Search(key, bucket_->header_.root)) Settle(true);
 }
 
-bool Cursor::SeekInLeaf(std::string_view key) {
+bool CursorImpl::SeekInLeaf(std::string_view key) {
   Reset(true);
   if (!Search(key, bucket_->header_.root)) return false;
   const Ref& r = stack_.back();
@@ -145,7 +144,7 @@ bool Cursor::SeekInLeaf(std::string_view key) {
   return true;
 }
 
-void Cursor::Step(bool forward) {
+void CursorImpl::Step(bool forward) {
   if (!valid_) return;
   if (!bucket_->tx_->usable()) {
     Invalidate();
@@ -167,15 +166,56 @@ void Cursor::Step(bool forward) {
   Settle(forward);
 }
 
-void Cursor::Next() { Step(true); }
-void Cursor::Prev() { Step(false); }
+void CursorImpl::Next() { Step(true); }
+void CursorImpl::Prev() { Step(false); }
 
-Node* Cursor::LeafNode() {
+Node* CursorImpl::LeafNode() {
   if (stack_.empty()) return nullptr;
   if (stack_.back().node != nullptr && stack_.back().is_leaf()) return stack_.back().node;
   Node* n = bucket_->NodeFor(bucket_->header_.root, nullptr);
   for (size_t i = 0; n != nullptr && i + 1 < stack_.size(); ++i) n = n->ChildAt(stack_[i].index);
   return n;
+}
+
+}  // namespace vesk::store::internal
+
+namespace vesk::store {
+
+Cursor::Cursor(std::unique_ptr<internal::CursorImpl> impl) : impl_(std::move(impl)) {}
+Cursor::Cursor(Cursor&&) noexcept = default;
+Cursor& Cursor::operator=(Cursor&&) noexcept = default;
+Cursor::~Cursor() = default;
+
+void Cursor::Load() {
+  valid_ = impl_->Valid();
+  key_ = impl_->key();
+  value_ = impl_->value();
+  is_bucket_ = impl_->IsBucket();
+}
+
+void Cursor::First() {
+  impl_->First();
+  Load();
+}
+
+void Cursor::Last() {
+  impl_->Last();
+  Load();
+}
+
+void Cursor::Seek(std::string_view key) {
+  impl_->Seek(key);
+  Load();
+}
+
+void Cursor::Next() {
+  impl_->Next();
+  Load();
+}
+
+void Cursor::Prev() {
+  impl_->Prev();
+  Load();
 }
 
 }  // namespace vesk::store

@@ -3,13 +3,15 @@
 #include <vector>
 
 #include "store/db_state.h"
+#include "store/engine.h"
 #include "store/meta.h"
-#include "store/store.h"
 #include "store/write_state.h"
 
 namespace vesk::store {
 
+using internal::DBImpl;
 using internal::DBState;
+using internal::TxImpl;
 
 namespace {
 
@@ -122,15 +124,15 @@ Status DB::Open(const std::string& path, const Options& options, std::unique_ptr
     return s;
   }
   st->open = true;
-  out->reset(new DB(path, std::move(st)));
+  *out = std::make_unique<DBImpl>(path, std::move(st));
   return Status::OK();
 }
 
-DB::~DB() { (void)Close(); }
+DBImpl::~DBImpl() { (void)Close(); }
 
-uint32_t DB::page_size() const { return state_->page_size; }
+uint32_t DBImpl::page_size() const { return state_->page_size; }
 
-Status DB::Close() {
+Status DBImpl::Close() {
   DBState& st = *state_;
   std::unique_lock lock(st.mu);
   st.writer_done.wait(lock, [&] { return !st.writer; });
@@ -145,12 +147,12 @@ Status DB::Close() {
   return file_lock ? file_lock->Release() : Status::OK();
 }
 
-Status DB::Begin(bool writable, std::unique_ptr<Tx>* out) {
+Status DBImpl::Begin(bool writable, std::unique_ptr<Tx>* out) {
   DBState& st = *state_;
   std::unique_lock lock(st.mu);
   if (!writable) {
     if (!st.open) return Status::DatabaseNotOpen();
-    out->reset(new Tx(state_, false, st.meta, st.map));
+    out->reset(new TxImpl(state_, false, st.meta, st.map));
     ++st.readers[st.meta.txid];
     return Status::OK();
   }
@@ -168,9 +170,10 @@ Status DB::Begin(bool writable, std::unique_ptr<Tx>* out) {
 
   st.freelist.Release(oldest);
   ++meta.txid;
-  out->reset(new Tx(state_, true, meta, std::move(map)));
-  (*out)->w_->freelist = st.freelist.Clone();
-  (*out)->w_->freelist_overflow = st.freelist_overflow;
+  auto tx = std::unique_ptr<TxImpl>(new TxImpl(state_, true, meta, std::move(map)));
+  tx->w_->freelist = st.freelist.Clone();
+  tx->w_->freelist_overflow = st.freelist_overflow;
+  *out = std::move(tx);
   return Status::OK();
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "store/store.h"
+#include "store/engine.h"
 
 namespace vesk::store::internal {
 
@@ -230,7 +230,7 @@ std::vector<Node*> Node::Split(uint64_t page_size) {
   std::vector<Node*> siblings;
   if (cuts.empty()) return siblings;
 
-  Tx* tx = bucket_->tx_;
+  TxImpl* tx = bucket_->tx_;
   if (parent_ == nullptr) {
     parent_ = tx->NewNode(bucket_, false);
     parent_->children_.push_back(this);
@@ -252,7 +252,7 @@ std::vector<Node*> Node::Split(uint64_t page_size) {
 // first keys before it is written itself.
 bool Node::Spill() {
   if (spilled_) return true;
-  Tx* tx = bucket_->tx_;
+  TxImpl* tx = bucket_->tx_;
   // Splitting a child appends to children_, so index instead of iterating.
   for (size_t i = 0; i < children_.size(); ++i) {
     if (!children_[i]->Spill()) return false;

@@ -11,11 +11,9 @@
 
 #include "store/page.h"
 
-namespace vesk::store {
-class Bucket;
-}
-
 namespace vesk::store::internal {
+
+class BucketImpl;
 
 struct Inode {
   uint32_t flags = 0;  // leaf: kBucketLeafFlag for nested buckets
@@ -26,7 +24,7 @@ struct Inode {
 
 class Node {
  public:
-  Node(Bucket* bucket, bool is_leaf) : bucket_(bucket), is_leaf_(is_leaf) {}
+  Node(BucketImpl* bucket, bool is_leaf) : bucket_(bucket), is_leaf_(is_leaf) {}
 
   // Fills the node from the page it was read from (`pgid`, 0 for the page
   // image of an inline bucket); false when an element lies outside the page.
@@ -46,7 +44,7 @@ class Node {
   size_t Find(std::string_view key) const;  // lower bound
   Node* ChildAt(size_t index);
 
-  // Commit steps, see Bucket::Rebalance and Bucket::Spill.
+  // Commit steps, see BucketImpl::Rebalance and BucketImpl::Spill.
   void Rebalance();
   // Splits, allocates and writes this subtree; false when the tree under it
   // could not be read.
@@ -63,7 +61,7 @@ class Node {
   void mark_unbalanced() { unbalanced_ = true; }
 
  private:
-  friend class vesk::store::Bucket;
+  friend class BucketImpl;
 
   size_t ChildIndex(const Node* child) const;
   void RemoveChild(const Node* child);
@@ -73,7 +71,7 @@ class Node {
   std::vector<Node*> Split(uint64_t page_size);
   void WriteToNewPages();
 
-  Bucket* bucket_;
+  BucketImpl* bucket_;
   bool is_leaf_;
   bool unbalanced_ = false;
   bool spilled_ = false;

@@ -3,17 +3,12 @@
 #include <string>
 
 #include "store/db_state.h"
+#include "store/engine.h"
 #include "store/meta.h"
 #include "store/node.h"
-#include "store/store.h"
 #include "store/write_state.h"
 
-namespace vesk::store {
-
-using internal::Node;
-using internal::PageRef;
-
-namespace internal {
+namespace vesk::store::internal {
 
 std::string_view Arena::Save(std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -34,10 +29,8 @@ std::string_view Arena::Save(std::string_view bytes) {
   return {at, bytes.size()};
 }
 
-}  // namespace internal
-
-Tx::Tx(std::shared_ptr<internal::DBState> db, bool writable, const format::Meta& meta,
-       std::shared_ptr<const Mapping> map)
+TxImpl::TxImpl(std::shared_ptr<DBState> db, bool writable, const format::Meta& meta,
+               std::shared_ptr<const Mapping> map)
     : db_(std::move(db)),
       map_(std::move(map)),
       meta_(meta),
@@ -46,14 +39,14 @@ Tx::Tx(std::shared_ptr<internal::DBState> db, bool writable, const format::Meta&
   space_.base = map_->data();
   space_.page_size = db_->page_size;
   space_.limit = std::min<uint64_t>(meta_.pgid, map_->size() / db_->page_size);
-  if (writable_) w_ = std::make_unique<internal::WriteState>();
+  if (writable_) w_ = std::make_unique<WriteState>();
 }
 
-Tx::~Tx() {
+TxImpl::~TxImpl() {
   if (!closed_) End(false, nullptr);
 }
 
-bool Tx::Page(uint64_t pgid, PageRef* out) {
+bool TxImpl::Page(uint64_t pgid, PageRef* out) {
   if (space_.Page(pgid, out)) return true;
   if (pgid < format::kMetaPages || pgid >= space_.limit) {
     Damaged(Status::Corruption("page " + std::to_string(pgid) + " is outside the tree (pgid " +
@@ -65,20 +58,20 @@ bool Tx::Page(uint64_t pgid, PageRef* out) {
   return false;
 }
 
-void Tx::Damaged(Status s) {
+void TxImpl::Damaged(Status s) {
   if (error_.ok()) error_ = std::move(s);
 }
 
-Node* Tx::NewNode(Bucket* bucket, bool is_leaf) {
+Node* TxImpl::NewNode(BucketImpl* bucket, bool is_leaf) {
   w_->nodes.emplace_back(bucket, is_leaf);
   return &w_->nodes.back();
 }
 
-std::string_view Tx::Save(std::string_view bytes) { return w_->arena.Save(bytes); }
+std::string_view TxImpl::Save(std::string_view bytes) { return w_->arena.Save(bytes); }
 
 // A buffer for a page image of `size` bytes at newly allocated pages, the
 // bytes past the image zeroed.
-uint8_t* Tx::Allocate(uint64_t size, uint64_t* pgid, uint32_t* overflow) {
+uint8_t* TxImpl::Allocate(uint64_t size, uint64_t* pgid, uint32_t* overflow) {
   uint64_t pages = format::PagesFor(size, page_size());
   uint64_t id = w_->freelist.Allocate(pages);
   if (id == 0) {
@@ -93,17 +86,17 @@ uint8_t* Tx::Allocate(uint64_t size, uint64_t* pgid, uint32_t* overflow) {
   return w_->dirty.back().data.get();
 }
 
-void Tx::Free(uint64_t pgid, uint32_t overflow) {
+void TxImpl::Free(uint64_t pgid, uint32_t overflow) {
   w_->freelist.Free(meta_.txid, pgid, uint64_t{overflow} + 1);
 }
 
-Status Tx::Rollback() {
+Status TxImpl::Rollback() {
   if (closed_) return Status::TxClosed();
   End(false, nullptr);
   return Status::OK();
 }
 
-Status Tx::Commit() {
+Status TxImpl::Commit() {
   if (closed_) return Status::TxClosed();
   if (!writable_) return Status::TxNotWritable();
   Status s = error_;
@@ -117,7 +110,7 @@ Status Tx::Commit() {
 }
 
 // Rebalance, split and allocate, then the freelist; all in memory.
-Status Tx::WriteChanges() {
+Status TxImpl::WriteChanges() {
   root_.Rebalance();
   if (!error_.ok()) return error_;
   if (Status s = root_.Spill(); !s.ok()) return s;
@@ -126,7 +119,7 @@ Status Tx::WriteChanges() {
   return WriteFreelist();
 }
 
-Status Tx::WriteFreelist() {
+Status TxImpl::WriteFreelist() {
   Free(meta_.freelist, db_->freelist_overflow);
   uint64_t id = 0;
   uint64_t size = format::FreelistSize(w_->freelist.size());
@@ -135,14 +128,14 @@ Status Tx::WriteFreelist() {
   std::vector<uint64_t> ids = w_->freelist.All();
   uint64_t used = format::FreelistSize(ids.size());
   std::memset(buf + used, 0, size - used);
-  internal::WriteFreelistPage(id, w_->freelist_overflow, ids, buf);
+  WriteFreelistPage(id, w_->freelist_overflow, ids, buf);
   meta_.freelist = id;
   return Status::OK();
 }
 
 // Extends the file to the next mapping step when the new pages need it, and
 // maps the larger file for the readers that begin after this commit.
-Status Tx::GrowFile(std::shared_ptr<const Mapping>* grown) {
+Status TxImpl::GrowFile(std::shared_ptr<const Mapping>* grown) {
   uint64_t needed = meta_.pgid * page_size();
   if (needed <= map_->size()) return Status::OK();
   uint64_t size = format::MapSize(needed, page_size());
@@ -154,10 +147,10 @@ Status Tx::GrowFile(std::shared_ptr<const Mapping>* grown) {
 }
 
 // All new pages in ascending order, contiguous ones in one write, then a flush.
-Status Tx::WritePages() {
+Status TxImpl::WritePages() {
   auto& dirty = w_->dirty;
   std::sort(dirty.begin(), dirty.end(),
-            [](const internal::DirtyPage& a, const internal::DirtyPage& b) { return a.pgid < b.pgid; });
+            [](const DirtyPage& a, const DirtyPage& b) { return a.pgid < b.pgid; });
   std::vector<ConstBuffer> run;
   uint64_t run_start = 0, run_end = 0;
   auto flush = [&]() -> Status {
@@ -166,7 +159,7 @@ Status Tx::WritePages() {
     run.clear();
     return s;
   };
-  for (const internal::DirtyPage& d : dirty) {
+  for (const DirtyPage& d : dirty) {
     if (run.empty() || d.pgid != run_end) {
       if (Status s = flush(); !s.ok()) return s;
       run_start = d.pgid;
@@ -181,11 +174,11 @@ Status Tx::WritePages() {
 // The meta goes to page txid mod 2, over the older of the two states. If that
 // fails, the page gets its old bytes back, so that a reopen still finds the
 // state this commit started from and not a half-written or unsynced one.
-Status Tx::WriteMeta() {
+Status TxImpl::WriteMeta() {
   uint64_t slot = meta_.txid % 2;
   uint64_t offset = slot * page_size();
   std::vector<uint8_t> page(page_size(), 0);
-  internal::EncodeMetaPage(meta_, page.data());
+  EncodeMetaPage(meta_, page.data());
   std::vector<uint8_t> old(map_->data() + offset, map_->data() + offset + page_size());
   ConstBuffer buf{page.data(), page.size()};
   Status s = db_->file->Write(offset, {&buf, 1});
@@ -202,11 +195,11 @@ Status Tx::WriteMeta() {
   return s;
 }
 
-void Tx::End(bool committed, std::shared_ptr<const Mapping> grown) {
+void TxImpl::End(bool committed, std::shared_ptr<const Mapping> grown) {
   closed_ = true;
-  internal::DBState& db = *db_;
+  DBState& db = *db_;
   if (writable_) {
-    for (internal::DirtyPage& d : w_->dirty) db.pages.Give(std::move(d.data), d.pages, page_size());
+    for (DirtyPage& d : w_->dirty) db.pages.Give(std::move(d.data), d.pages, page_size());
     if (committed) {
       db.freelist = std::move(w_->freelist);
       db.freelist_overflow = w_->freelist_overflow;
@@ -229,4 +222,4 @@ void Tx::End(bool committed, std::shared_ptr<const Mapping> grown) {
   map_.reset();
 }
 
-}  // namespace vesk::store
+}  // namespace vesk::store::internal

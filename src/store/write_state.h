@@ -11,7 +11,6 @@
 
 #include "store/freelist.h"
 #include "store/node.h"
-#include "store/store.h"
 
 namespace vesk::store::internal {
 

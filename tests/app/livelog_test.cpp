@@ -111,14 +111,17 @@ TEST(LogBroadcaster, AFullReaderLosesTheNewestLinesAndIsToldHowMany) {
   EXPECT_EQ(slow.TakeUntil(1), std::vector<std::string>{"10"});
 }
 
-// The "/ws" route on a real server with the broadcaster behind it.
+// The "/ws" route on a real server with the broadcaster behind it. Clients
+// that should get in send the key at once, long before `key_within`.
 struct LiveLog {
   std::shared_ptr<LogQueue> queue = std::make_shared<LogQueue>(1000);
   std::shared_ptr<LogBroadcaster> broadcaster;
   http::Server server;
-  explicit LiveLog(LogBroadcaster::Limits limits = {.reader_lines = 2000, .history_lines = 0})
+  explicit LiveLog(LogBroadcaster::Limits limits = {.reader_lines = 2000, .history_lines = 0},
+                   std::chrono::milliseconds key_within = 10s)
       : broadcaster(LogBroadcaster::Start(queue, limits)) {
-    server.HandleWebSocket("/ws", LiveLogRoute(broadcaster, []() -> const std::string& { return kKey; }));
+    server.HandleWebSocket("/ws",
+                           LiveLogRoute(broadcaster, []() -> const std::string& { return kKey; }, key_within));
     server.Handle("GET", "/ping", [](http::Request&, http::Response& res) { res.body = "pong"; });
   }
 };
@@ -142,6 +145,22 @@ TEST(LiveLogRoute, TheKeyOpensTheLogAndAnythingElseIsClosed) {
   ASSERT_TRUE(b.SendText(kKey));
   // A line logged once both readers are in reaches both.
   for (WsClient* c : {&a, &b}) ASSERT_TRUE(Reaches(*live.queue, *c, "hello"));
+}
+
+// A client that never sends the key is closed once the limit has passed, and
+// is sent nothing before, not the lines that reach the readers with the key.
+TEST(LiveLogRoute, AClientSilentPastTheKeyLimitIsClosedUnserved) {
+  LiveLog live({.reader_lines = 2000, .history_lines = 0}, 300ms);
+  Running running(live.server);
+  WsClient silent(running.port(), "/ws");
+  WsClient keyed(running.port(), "/ws");
+  ASSERT_EQ(silent.status(), 101);
+  ASSERT_TRUE(keyed.SendText(kKey));
+  ASSERT_TRUE(Reaches(*live.queue, keyed, "for readers with the key"));
+  auto closed = silent.Read(10s);
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(closed->close) << closed->text;
+  EXPECT_EQ(closed->code, 1008);
 }
 
 // Lines counted by a reader: the numbered lines it received plus the lines

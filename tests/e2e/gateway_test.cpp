@@ -399,10 +399,9 @@ TEST(Gateway, LiveLogStreamsInfoLinesToReadersWithTheKey) {
   Gateway gw(dir);
   ASSERT_TRUE(gw.ready()) << gw.process().Stderr();
   WsClient wrong(gw.port(), "/ws");
-  WsClient silent(gw.port(), "/ws");
   WsClient a(gw.port(), "/ws");
   WsClient b(gw.port(), "/ws");
-  for (WsClient* c : {&wrong, &silent, &a, &b}) ASSERT_EQ(c->status(), 101);
+  for (WsClient* c : {&wrong, &a, &b}) ASSERT_EQ(c->status(), 101);
   ASSERT_TRUE(wrong.SendText("key2"));
   ASSERT_TRUE(a.SendText("key1"));
   ASSERT_TRUE(b.SendText("key1"));
@@ -424,11 +423,6 @@ TEST(Gateway, LiveLogStreamsInfoLinesToReadersWithTheKey) {
       seen = m->text.find("not found in cache, requesting from Vesk") != std::string::npos;
     }
   }
-  // Silent for 10 s: closed, and sent nothing before.
-  auto closed = silent.Read(std::chrono::seconds(15));
-  ASSERT_TRUE(closed);
-  EXPECT_TRUE(closed->close) << closed->text;
-  EXPECT_EQ(closed->code, 1008);
   EXPECT_EQ(gw.Call("GET", "/ws").status, 404);
   EXPECT_EQ(gw.Interrupt(), 1);
 }

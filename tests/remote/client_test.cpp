@@ -153,6 +153,24 @@ TEST_F(ClientTest, TheSettingsOptionsTrustTheBundleNamedBySslCertFile) {
   EXPECT_FALSE(Client(unnamed).Post(Url(kDictionary), kUnitList).ok());
 }
 
+// The deployment is read where the service is wired; its deadline, not the
+// one in force in this process, bounds the calls of options made from it.
+TEST_F(ClientTest, TheSettingsOptionsKeepTheLimitsOfTheDeploymentHandedIn) {
+  config::Deployment deployment;
+  deployment.remote_call_timeout = std::chrono::seconds(1);
+  deployment.max_remote_answer_bytes = 4096;
+  Options options = Options::FromSettings(Limits::Of(deployment));
+  options.credentials = Trusting().credentials;
+  options.ca_file = sandbox().ca_file();
+  EXPECT_EQ(options.limits.max_answer_bytes, 4096u);
+  sandbox().Inject(Injection::Trickle(20).Times(1));  // a byte every 20 ms: never a stall
+  const Result<Answer> a = Client(options).Post(Url(kDictionary), kUnitList);
+  ASSERT_FALSE(a.ok());
+  EXPECT_NE(a.error().Text().find("the call took longer than its deadline of 1 s (VESK_REMOTE_CALL_TIMEOUT)"),
+            std::string::npos)
+      << a.error().Text();
+}
+
 TEST_F(ClientTest, APeerThatStopsSendingIsAbortedAtTheStallLimit) {
   sandbox().Inject(Injection::Stall(0).Times(2));
   Options short_stall = Trusting();
