@@ -40,13 +40,13 @@ constexpr std::array<string_view, 3> kPackings = {"Коробка", "Мешок"
 constexpr std::array<string_view, 3> kIndicators = {"Сальмонеллы", "Листерии", "КМАФАнМ"};
 
 // Salts of the draws of one record.
-enum Draw : uint64_t { kProductDrawn = 1, kPartner, kDay, kVolume, kPerson, kNumber, kStorageDrawn, kFormDrawn };
+enum DocumentDraw : uint64_t { kProductDrawn = 1, kPartner, kDayDrawn, kVolume, kPerson, kNumber, kStorageDrawn, kFormDrawn };
 
-class Draws {
+class DocumentDraws {
  public:
-  Draws(const Dataset& d, Place kind, uint64_t id) : seed_(d.seed), kind_(static_cast<uint64_t>(kind)), id_(id) {}
-  uint64_t operator()(Draw what) const { return Hash(seed_, kind_ << 56 | id_, what); }
-  uint64_t In(Draw what, uint64_t n) const { return (*this)(what) % n; }
+  DocumentDraws(const Dataset& d, Place kind, uint64_t id) : seed_(d.seed), kind_(static_cast<uint64_t>(kind)), id_(id) {}
+  uint64_t operator()(DocumentDraw what) const { return Hash(seed_, kind_ << 56 | id_, what); }
+  uint64_t In(DocumentDraw what, uint64_t n) const { return (*this)(what) % n; }
 
  private:
   uint64_t seed_, kind_, id_;
@@ -80,7 +80,7 @@ models::ConsignorConsignee Party(const Dataset& d, uint64_t enterprise) {
 }
 
 // A partner enterprise other than `enterprise`, when there is one.
-uint64_t Partner(const Dataset& d, uint64_t enterprise, const Draws& draw) {
+uint64_t Partner(const Dataset& d, uint64_t enterprise, const DocumentDraws& draw) {
   const uint64_t n = d.size(Catalog::kEnterprises);
   if (n <= 1) return enterprise;
   return (enterprise + 1 + draw.In(kPartner, n - 1)) % n;
@@ -96,7 +96,7 @@ models::NamedRef UnitRef(const Dataset& d, uint64_t unit) {
   return u;
 }
 
-models::Batch MakeBatch(const Dataset& d, const Draws& draw, uint64_t enterprise, uint64_t id) {
+models::Batch MakeBatch(const Dataset& d, const DocumentDraws& draw, uint64_t enterprise, uint64_t id) {
   const uint64_t pi = draw.In(kProductDrawn, kProducts.size());
   const Product& p = kProducts[pi];
   models::Batch b;
@@ -118,7 +118,7 @@ models::Batch MakeBatch(const Dataset& d, const Draws& draw, uint64_t enterprise
   const models::NamedRef unit = UnitRef(d, 0);
   b.Unit.UUID = unit.UUID;
   b.Unit.GUID = unit.GUID;
-  const uint64_t day = draw.In(kDay, 300);
+  const uint64_t day = draw.In(kDayDrawn, 300);
   const uint64_t n = PlaceOfRecord(id).n;
   b.DateOfProduction.FirstDate = YMD(Day(day, 8));
   if (n % 5 == 3) b.DateOfProduction.InformalDate = InformalDate(Day(day, 0));
@@ -178,7 +178,7 @@ models::RoutePoint Point(const Dataset& d, uint64_t id, int sqn, uint64_t enterp
   return r;
 }
 
-models::ReferencedDocument Waybill(const models::VetDocument& v, const Draws& draw) {
+models::ReferencedDocument Waybill(const models::VetDocument& v, const DocumentDraws& draw) {
   models::ReferencedDocument w;
   w.IssueSeries = "ТН";
   w.IssueNumber = std::to_string(draw(kNumber) % 100000);
@@ -190,7 +190,7 @@ models::ReferencedDocument Waybill(const models::VetDocument& v, const Draws& dr
 
 // A document the consignment relates to (relationship type "6"), here the
 // invoice of the goods.
-models::ReferencedDocument Related(const models::VetDocument& v, const Draws& draw) {
+models::ReferencedDocument Related(const models::VetDocument& v, const DocumentDraws& draw) {
   models::ReferencedDocument r;
   r.IssueSeries = "ТОРГ";
   r.IssueNumber = std::to_string(draw(kNumber) % 10000) + "/" + std::to_string(draw.In(kPartner, 100));
@@ -204,8 +204,8 @@ models::ReferencedDocument Related(const models::VetDocument& v, const Draws& dr
 
 models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint64_t n) {
   const uint64_t id = RecordId(enterprise, n);
-  const Draws draw(d, Place::kVetDocument, id);
-  const uint64_t day = draw.In(kDay, 300);
+  const DocumentDraws draw(d, Place::kVetDocument, id);
+  const uint64_t day = draw.In(kDayDrawn, 300);
   const uint64_t partner = Partner(d, enterprise, draw);
   models::VetDocument v;
   v.UUID = PlaceUuid(d, Place::kVetDocument, id);
@@ -275,8 +275,8 @@ models::VetDocument MakeVetDocument(const Dataset& d, uint64_t enterprise, uint6
 
 models::StockEntry MakeStockEntry(const Dataset& d, uint64_t enterprise, uint64_t n) {
   const uint64_t id = RecordId(enterprise, n);
-  const Draws draw(d, Place::kStockEntry, id);
-  const uint64_t day = draw.In(kDay, 300);
+  const DocumentDraws draw(d, Place::kStockEntry, id);
+  const uint64_t day = draw.In(kDayDrawn, 300);
   models::StockEntry s;
   s.UUID = PlaceUuid(d, Place::kStockEntry, id);
   s.GUID = PlaceGuid(d, Place::kStockEntry, id);

@@ -9,9 +9,9 @@ namespace vesk::sandbox {
 namespace {
 
 // Salts of the choices drawn per record (see Hash).
-enum Draw : uint64_t { kCreated = 1, kFirstUpdate, kFirstVersion };
+enum HistoryDraw : uint64_t { kCreated = 1, kFirstUpdate, kFirstVersion };
 
-constexpr int64_t kDay = 86400;
+constexpr int64_t kSecondsPerDay = 86400;
 constexpr uint32_t kLowestFirstVersion = 2;  // so that every version has a previous one
 constexpr uint64_t kFirstVersionSpread = 3;
 
@@ -47,7 +47,7 @@ History::History(const Dataset& d, Catalog c, uint64_t index)
 }
 
 models::VeskTime History::Created() const {
-  const uint64_t span = static_cast<uint64_t>(kChangesStart - kCreationsStart - 30 * kDay);
+  const uint64_t span = static_cast<uint64_t>(kChangesStart - kCreationsStart - 30 * kSecondsPerDay);
   return ServiceTime(kCreationsStart + static_cast<int64_t>(Hash(d_.seed, Slot(c_), index_, kCreated) % span));
 }
 

@@ -24,8 +24,8 @@ using Cert = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 using Num = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
 
-constexpr long kDay = 24 * 60 * 60;
-constexpr long kValidity = 10 * 365 * kDay;
+constexpr long kDaySeconds = 24 * 60 * 60;
+constexpr long kValidity = 10 * 365 * kDaySeconds;
 
 Error OpenSslError(const std::string& what) {
   const unsigned long code = ERR_get_error();
@@ -59,7 +59,7 @@ Result<Cert> Issue(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKE
   Num serial(BN_new());
   bool ok = cert && serial && X509_set_version(cert.get(), 2) == 1 && BN_rand(serial.get(), 64, 0, 0) == 1 &&
             BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get())) != nullptr &&
-            X509_gmtime_adj(X509_getm_notBefore(cert.get()), -kDay) != nullptr &&
+            X509_gmtime_adj(X509_getm_notBefore(cert.get()), -kDaySeconds) != nullptr &&
             X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValidity) != nullptr &&
             X509_set_pubkey(cert.get(), key) == 1;
   X509_NAME* name = X509_get_subject_name(cert.get());
