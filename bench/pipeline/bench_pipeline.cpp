@@ -133,7 +133,8 @@ struct Pipeline {
                            .mybusinessentity_usecase = mybe,
                            .db = vesk_db.get(),
                            .kinds = std::move(kinds),
-                           .pause = nullptr},
+                           .pause = nullptr,
+                           .limits = {}},
         []() -> const std::string& { return config::Settings().ApiKey; });
     if (Error err = mybe->CheckActivityLocationList(issuer)) Die(err.Text());
   }

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   const std::string url = argv[1];
   const int pages = std::atoi(argv[2]);
   const int size = std::atoi(argv[3]);
-  remote::Options options = remote::Options::FromSettings();
+  remote::Options options = remote::Options::FromSettings({});
   options.credentials = {"sandbox", "sandbox"};
   remote::Client client(options);
   const catalog::Envelopes envelopes(catalog::BusinessEntityCatalog::names);

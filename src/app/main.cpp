@@ -32,6 +32,7 @@
 #include "stockEntry/repository/stockEntry_repository.h"
 #include "stockEntry/usecase/kinds.h"
 #include "persistence/files.h"
+#include "remote/client.h"
 #include "vetDocument/repository/vetDocument_repository.h"
 #include "vetDocument/usecase/kinds.h"
 
@@ -127,18 +128,20 @@ int main(int argc, char** argv) {
 
   // Use cases.
   auto enums_usecase = std::make_shared<enums::enumsUsecase>();
-  auto enterprise_usecase = std::make_shared<catalog::EnterpriseUsecase>(enterprise_repo);
-  auto businessentity_usecase = std::make_shared<catalog::BusinessEntityUsecase>(businessentity_repo);
-  auto country_usecase = std::make_shared<catalog::CountryUsecase>(country_repo);
-  auto unit_usecase = std::make_shared<catalog::UnitUsecase>(unit_repo);
-  auto region_usecase = std::make_shared<catalog::RegionUsecase>(region_repo);
-  auto purpose_usecase = std::make_shared<catalog::PurposeUsecase>(purpose_repo);
+  // The bounds of every call to the remote service, from the deployment.
+  const remote::Limits limits = remote::Limits::Of(*deployment);
+  auto enterprise_usecase = std::make_shared<catalog::EnterpriseUsecase>(enterprise_repo, limits);
+  auto businessentity_usecase = std::make_shared<catalog::BusinessEntityUsecase>(businessentity_repo, limits);
+  auto country_usecase = std::make_shared<catalog::CountryUsecase>(country_repo, limits);
+  auto unit_usecase = std::make_shared<catalog::UnitUsecase>(unit_repo, limits);
+  auto region_usecase = std::make_shared<catalog::RegionUsecase>(region_repo, limits);
+  auto purpose_usecase = std::make_shared<catalog::PurposeUsecase>(purpose_repo, limits);
   auto mybusinessentity_usecase = std::make_shared<myBusinessEntity::MyBusinessEntityUsecase>(
       mybusinessentity_repo, enterprise_repo,
       myBusinessEntity::Counts{
           .documents = [vetdocument_repo](const std::string& e) { return vetdocument_repo->GetNumberOfVetDocuments(e); },
           .stock_entries = [stockentry_repo](const std::string& e) { return stockentry_repo->GetNumberOfStockEntries(e); }},
-      enterprise_usecase);
+      enterprise_usecase, limits);
   // Every kind of application the pipeline queues, by the module that owns it.
   std::vector<std::shared_ptr<const application::Kind>> kinds = vetDocument::Kinds(vetdocument_repo);
   for (auto& k : stockEntry::Kinds(stockentry_repo)) kinds.push_back(std::move(k));
@@ -147,7 +150,8 @@ int main(int argc, char** argv) {
                          .mybusinessentity_usecase = mybusinessentity_usecase,
                          .db = &vesk_db,
                          .kinds = std::move(kinds),
-                         .pause = std::make_shared<application::SettingsPause>()},
+                         .pause = std::make_shared<application::SettingsPause>(),
+                         .limits = limits},
       []() -> const std::string& { return config::Settings().ApiKey; });
   auto vetdocument_usecase = std::make_shared<vetDocument::vetDocumentUsecase>(vetdocument_repo, application_usecase);
   auto stockentry_usecase = std::make_shared<stockEntry::stockEntryUsecase>(stockentry_repo, application_usecase);

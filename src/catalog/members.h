@@ -63,8 +63,8 @@ class Usecase final : public CatalogUsecase {
  public:
   using T = typename C::Record;
 
-  explicit Usecase(std::shared_ptr<Repository<C>> repository)
-      : CatalogUsecase(repository), repository_(std::move(repository)) {}
+  explicit Usecase(std::shared_ptr<Repository<C>> repository, remote::Limits limits = {})
+      : CatalogUsecase(repository, limits), repository_(std::move(repository)) {}
 
   Result<T> GetByGUID(const std::string& guid) { return RecordOf<T>(CatalogUsecase::GetByGUID(guid)); }
   Result<T> FetchByGUID(const std::string& guid) { return RecordOf<T>(CatalogUsecase::FetchByGUID(guid)); }

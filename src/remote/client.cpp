@@ -22,8 +22,6 @@ Options Options::FromSettings(const Limits& limits) {
   return Options{{s.AuthLogin, s.AuthPassword}, bundle != nullptr ? bundle : "", limits};
 }
 
-Options Options::FromSettings() { return FromSettings(Limits::Of(config::CurrentDeployment())); }
-
 struct Client::Handle {
   CURL* curl;
   Options options;

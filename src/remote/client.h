@@ -70,9 +70,6 @@ struct Options {
   // SSL_CERT_FILE, read at the moment of the call, with the limits the
   // caller was handed when it was built.
   static Options FromSettings(const Limits& limits);
-  // The same with the limits of the deployment in force, for callers that
-  // were handed none.
-  static Options FromSettings();
 };
 
 class Client {

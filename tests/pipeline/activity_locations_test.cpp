@@ -44,7 +44,7 @@ TEST_F(ActivityLocations, EachListingMovesForwardOrEndsWithAnError) {
     sandbox().Inject(c.injection.On("", std::string(kRequest)));
     vesk::testing::CapturedStderr err;
     Result<std::vector<models::Enterprise>> got =
-        FetchActivityLocations(config::Settings().URL_EnterpriseService, sandbox().issuer(), c.paging);
+        FetchActivityLocations(config::Settings().URL_EnterpriseService, sandbox().issuer(), c.paging, {});
 
     EXPECT_EQ(got.error().Text(), c.error) << c.name;
     std::vector<std::string> offsets;

@@ -102,7 +102,8 @@ class Pipeline : public vesk::testing::RemoteFixture {
               .mybusinessentity_usecase = mybe_,
               .db = &db(),
               .kinds = std::move(kinds),
-              .pause = pause_},
+              .pause = pause_,
+              .limits = {}},
         []() -> const std::string& { return config::Settings().ApiKey; });
     ASSERT_FALSE(mybe_->CheckActivityLocationList(sandbox().issuer()));
     sandbox().ClearRequests();

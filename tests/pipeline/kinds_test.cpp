@@ -53,7 +53,8 @@ class Kinds : public Pipeline {
     probe_->applications = applications_;
     probed_ = std::make_shared<applicationUsecase>(
         Parts{.applications = applications_, .mybusinessentity_usecase = mybe_, .db = &db(), .kinds = {probe_},
-              .pause = pause_},
+              .pause = pause_,
+              .limits = {}},
         []() -> const std::string& { return config::Settings().ApiKey; });
   }
   std::shared_ptr<Probe> probe_;

@@ -143,9 +143,9 @@ TEST_F(ClientTest, TheSettingsOptionsTrustTheBundleNamedBySslCertFile) {
   const char* saved = std::getenv("SSL_CERT_FILE");
   const std::string kept = saved != nullptr ? saved : "";
   setenv("SSL_CERT_FILE", sandbox().ca_file().c_str(), 1);
-  Options named = Options::FromSettings();
+  Options named = Options::FromSettings({});
   unsetenv("SSL_CERT_FILE");
-  Options unnamed = Options::FromSettings();
+  Options unnamed = Options::FromSettings({});
   if (saved != nullptr) setenv("SSL_CERT_FILE", kept.c_str(), 1);
 
   named.credentials = unnamed.credentials = Trusting().credentials;

@@ -20,7 +20,6 @@ namespace {
 using xml::testing::ExpectAllSet;
 using xml::testing::ExpectSame;
 
-constexpr std::string_view kLongAgo = "2000-01-01T00:00:00+03:00";
 
 class Answers : public ::testing::Test {
  protected:
@@ -55,11 +54,6 @@ class Answers : public ::testing::Test {
   Desk desk_;
   Shaping shaping_;
 };
-
-template <class Page>
-std::size_t Size(const Page& p) {
-  return p.Items ? p.Items->size() : 0;
-}
 
 TEST_F(Answers, FullListPagesAtTheRequestedOffset) {
   data_.of(Catalog::kBusinessEntities).size = 250;

@@ -25,6 +25,15 @@ inline SoapReply AnswerOf(const Operations& ops, std::string_view path, const st
   return (*op)(Call{std::move(data), **soap, api_key, ahead, desk, shaping});
 }
 
+// A change time before every change of the generated data.
+inline constexpr std::string_view kLongAgo = "2000-01-01T00:00:00+03:00";
+
+// The number of records of a decoded list page.
+template <class Page>
+std::size_t Size(const Page& p) {
+  return p.Items ? p.Items->size() : 0;
+}
+
 // A 200 answer read with the gateway's decoder into A.
 template <class A>
 A DecodeAnswer(const SoapReply& reply) {

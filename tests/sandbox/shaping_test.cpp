@@ -26,7 +26,6 @@ namespace {
 
 using xml::testing::ExpectSame;
 
-constexpr std::string_view kLongAgo = "2000-01-01T00:00:00+03:00";
 constexpr std::string_view kApplicationService = "/platform/services/2.1/ApplicationManagementService";
 constexpr std::string_view kApiKey = "api-key";
 
@@ -89,10 +88,6 @@ class Shaped : public ::testing::Test {
   Desk desk_;
 };
 
-template <class Page>
-std::size_t Size(const Page& p) {
-  return p.Items ? p.Items->size() : 0;
-}
 
 // One case of a bent list page: what is asked, how the answer is bent,
 // and what the page then says and holds.

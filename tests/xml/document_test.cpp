@@ -7,17 +7,12 @@
 #include <string>
 
 #include "xml/decode.h"
+#include "xml/doc.h"
 
 namespace vesk::xml {
 namespace {
 
-struct Doc {
-  std::string Text;
-  std::string Attr;
-};
-constexpr auto describe(meta::Tag<Doc>) {
-  return meta::record<Doc>("Doc", meta::field("Text", &Doc::Text, "text"), meta::field("Attr", &Doc::Attr, "a,attr"));
-}
+using testing::Doc;
 
 struct Accepted {
   std::string body;

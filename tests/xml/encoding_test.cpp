@@ -6,19 +6,14 @@
 #include <string>
 
 #include "xml/decode.h"
+#include "xml/doc.h"
 
 namespace vesk::xml {
 namespace {
 
 using namespace std::string_literals;
 
-struct Doc {
-  std::string Text;
-  std::string Attr;
-};
-constexpr auto describe(meta::Tag<Doc>) {
-  return meta::record<Doc>("Doc", meta::field("Text", &Doc::Text, "text"), meta::field("Attr", &Doc::Attr, "a,attr"));
-}
+using testing::Doc;
 
 // "Привет" in windows-1251, and "ё" (0xB8 there).
 const std::string kPrivet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";

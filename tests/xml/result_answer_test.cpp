@@ -22,7 +22,7 @@ using models::Response;
 
 // ---- the sample answer, written element by element from the XML names ----
 
-std::string Envelope(std::string_view application) {
+std::string ResultEnvelope(std::string_view application) {
   return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/">
   <SOAP-ENV:Header/>
@@ -385,7 +385,7 @@ const std::string kHead = R"(
 </apl:rcvDate>)";
 
 TEST(ResultAnswer, VetDocumentListFillsEveryField) {
-  const std::string body = Envelope(kHead + R"(
+  const std::string body = ResultEnvelope(kHead + R"(
         <apl:result>
           <merc:getVetDocumentListResponse>
             <vd:vetDocumentList count="2" total="37" offset="10">)" +
@@ -420,7 +420,7 @@ TEST(ResultAnswer, VetDocumentListFillsEveryField) {
 }
 
 TEST(ResultAnswer, StockEntryListFillsEveryField) {
-  const std::string body = Envelope(kHead + R"(
+  const std::string body = ResultEnvelope(kHead + R"(
         <apl:result>
           <merc:getStockEntryListResponse>
             <vd:stockEntryList count="1" total="1" offset="0">)" +
@@ -442,7 +442,7 @@ TEST(ResultAnswer, StockEntryListFillsEveryField) {
 }
 
 TEST(ResultAnswer, RejectionCarriesErrorCodeAndText) {
-  const std::string body = Envelope(R"(
+  const std::string body = ResultEnvelope(R"(
         <apl:applicationId>a-1</apl:applicationId>
         <apl:status>REJECTED</apl:status>
         <apl:errors code="APLM0012"><apl:error code="APLM0012">Документ &lt;vd1&gt; уже погашен</apl:error></apl:errors>)");
@@ -479,7 +479,7 @@ TEST(ResultAnswer, ReceiptTimeEdgeCases) {
   };
   for (const Case& c : cases) {
     Response got;
-    Error err = DecodeEnvelope(Envelope("<apl:status>COMPLETED</apl:status>" + c.element), got);
+    Error err = DecodeEnvelope(ResultEnvelope("<apl:status>COMPLETED</apl:status>" + c.element), got);
     EXPECT_EQ(err.ok(), c.ok) << c.element << ": " << err.Text();
     if (c.ok) {
       EXPECT_TRUE(got.RcvDate == c.want) << c.element << ": " << got.RcvDate.String();

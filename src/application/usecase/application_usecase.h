@@ -40,6 +40,7 @@
 #include "models/application.h"
 #include "models/vetdocument.h"
 #include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
+#include "remote/client.h"
 #include "store/store.h"
 
 namespace vesk::application {
@@ -66,6 +67,8 @@ struct Parts {
   // What both workers wait for between two cycles; may be null where no
   // worker runs (the cycles are run by their caller).
   std::shared_ptr<Pause> pause;
+  // The bounds of every call to the remote service.
+  remote::Limits limits;
 };
 
 class applicationUsecase : public Usecase {

@@ -18,7 +18,7 @@ void applicationUsecase::OutgoingCycle() {
 void applicationUsecase::DoOutgoingApplicationRequest(models::Application a) {
   const config::Params& settings = config::Settings();
   Result<remote::Answer> answer = remote::PostApplication(
-      settings.URL_ApplicationService, WithApiKey(a.RequestRawXML, api_key_()), remote::Options::FromSettings());
+      settings.URL_ApplicationService, WithApiKey(a.RequestRawXML, api_key_()), remote::Options::FromSettings(p_.limits));
   if (!answer.ok()) {
     log::Error("Outgoing Application request error (network): ", answer.error().Text());
     return;

@@ -29,7 +29,7 @@ Error applicationUsecase::DoAcceptedApplicationRequest(models::Application a) {
   const config::Params& settings = config::Settings();
   Result<remote::Answer> answer =
       remote::PostApplication(settings.URL_ApplicationService, WithApiKey(a.GetResultRequestRawXML, api_key_()),
-                              remote::Options::FromSettings());
+                              remote::Options::FromSettings(p_.limits));
   if (!answer.ok()) return answer.error();
   if (answer->status != 200) return Error::New("Bad http status:" + answer->status_line);
   a.ResultRawXML = WithoutApiKey(std::move(answer->body), api_key_());

@@ -6,8 +6,8 @@
 
 namespace vesk::catalog {
 
-CatalogUsecase::CatalogUsecase(std::shared_ptr<CatalogRepository> repository)
-    : repository_(std::move(repository)), envelopes_(repository_->traits().names) {}
+CatalogUsecase::CatalogUsecase(std::shared_ptr<CatalogRepository> repository, remote::Limits limits)
+    : repository_(std::move(repository)), envelopes_(repository_->traits().names), limits_(limits) {}
 
 Result<Single> CatalogUsecase::FetchByGUID(const std::string& guid) {
   Result<Single> stored = repository_->FetchByGUID(guid);

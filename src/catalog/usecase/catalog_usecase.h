@@ -23,12 +23,15 @@
 #include "catalog/usecase/envelopes.h"
 #include "models/veskTime.h"
 #include "persistence/transactions.h"
+#include "remote/client.h"
 
 namespace vesk::catalog {
 
 class CatalogUsecase {
  public:
-  explicit CatalogUsecase(std::shared_ptr<CatalogRepository> repository);
+  // limits: the bounds of every call to the remote service (the service
+  // hands in those of its deployment).
+  explicit CatalogUsecase(std::shared_ptr<CatalogRepository> repository, remote::Limits limits = {});
 
   const Traits& traits() const { return repository_->traits(); }
   const Names& names() const { return traits().names; }
@@ -76,6 +79,7 @@ class CatalogUsecase {
 
   std::shared_ptr<CatalogRepository> repository_;
   const Envelopes envelopes_;
+  const remote::Limits limits_;
 };
 
 // The decoding of a list answer shared by both synchronisations: the full

@@ -49,7 +49,7 @@ Result<EntryPage> UnmarshallListResponse(const Traits& traits, std::string_view 
 Error CatalogUsecase::Pages(const std::string& op, const Request& request, const Take& take) {
   const config::Params& settings = config::Settings();
   const int64_t n = settings.RunLevel.S.Get()->CatalogCount;
-  remote::Client client(remote::Options::FromSettings());  // one for every page
+  remote::Client client(remote::Options::FromSettings(limits_));  // one for every page
   for (RecordPaging paging;;) {
     const std::string envelope = request(n, paging.offset());
     Result<remote::Answer> answer = client.Post(settings.*names().url, envelope);
@@ -131,7 +131,7 @@ Result<Single> CatalogUsecase::GetByGUID(const std::string& guid) {
 
   const config::Params& settings = config::Settings();
   const std::string envelope = envelopes_.ByGUID(guid);
-  remote::Client client(remote::Options::FromSettings());
+  remote::Client client(remote::Options::FromSettings(limits_));
   Result<remote::Answer> answer = client.Post(settings.*names().url, envelope);
   if (!answer.ok()) return Error::Wrap("usecase Get" + singular + "ByGUID http error: \n\t", answer.error());
   if (settings.LogLevel == log::Level::kTrace) {

@@ -48,10 +48,11 @@ Result<catalog::EnterprisesList> UnmarshallActivityLocationList(std::string_view
 
 Result<std::vector<models::Enterprise>> FetchActivityLocations(const std::string& url,
                                                                std::string_view business_entity_guid,
-                                                               const ActivityLocationPaging& paging) {
+                                                               const ActivityLocationPaging& paging,
+                                                               const remote::Limits& limits) {
   const std::string what = "activity location list: ";
   std::vector<models::Enterprise> gathered;
-  remote::Client client(remote::Options::FromSettings());
+  remote::Client client(remote::Options::FromSettings(limits));
   for (catalog::RecordPaging step;;) {
     const int64_t offset = step.offset();
     Result<remote::Answer> answer =

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "catalog/answers.h"
 #include "models/catalog.h"
+#include "remote/client.h"
 
 namespace vesk::myBusinessEntity {
 
@@ -41,6 +42,7 @@ struct ActivityLocationPaging {
 // with the error.
 Result<std::vector<models::Enterprise>> FetchActivityLocations(const std::string& url,
                                                                std::string_view business_entity_guid,
-                                                               const ActivityLocationPaging& paging);
+                                                               const ActivityLocationPaging& paging,
+                                                               const remote::Limits& limits);
 
 }  // namespace vesk::myBusinessEntity

@@ -27,16 +27,18 @@ models::MyEnterprise* Entry(models::MyBusinessEntity& be, const std::string& ent
 MyBusinessEntityUsecase::MyBusinessEntityUsecase(std::shared_ptr<MyBusinessEntityRepository> repo,
                                                  std::shared_ptr<catalog::EnterpriseRepository> enterprises,
                                                  Counts counts,
-                                                 std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase)
+                                                 std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase,
+                                                 remote::Limits limits)
     : repo_(std::move(repo)),
       enterprises_(std::move(enterprises)),
       counts_(std::move(counts)),
-      enterprise_usecase_(std::move(enterprise_usecase)) {}
+      enterprise_usecase_(std::move(enterprise_usecase)),
+      limits_(limits) {}
 
 Result<std::vector<models::Enterprise>> MyBusinessEntityUsecase::GetActivityLocationList() {
   const config::Params& settings = config::Settings();
   Result<std::vector<models::Enterprise>> list = FetchActivityLocations(
-      settings.URL_EnterpriseService, settings.IssuerID, {.page_size = config::Int(config::kEnterpriseServiceCount)});
+      settings.URL_EnterpriseService, settings.IssuerID, {.page_size = config::Int(config::kEnterpriseServiceCount)}, limits_);
   if (!list.ok()) return list;
   Error stored = enterprises_->StoreBatch(*list);
   return {std::move(list).value(), stored};

@@ -21,6 +21,7 @@
 #include "models/catalog.h"
 #include "models/mybusinessentity.h"
 #include "myBusinessEntity/repository/myBusinessEntity_repository.h"
+#include "remote/client.h"
 #include "store/store.h"
 
 namespace vesk::myBusinessEntity {
@@ -36,7 +37,8 @@ class MyBusinessEntityUsecase {
  public:
   MyBusinessEntityUsecase(std::shared_ptr<MyBusinessEntityRepository> repo,
                           std::shared_ptr<catalog::EnterpriseRepository> enterprises,
-                          Counts counts, std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase);
+                          Counts counts, std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase,
+                          remote::Limits limits = {});
 
   // The start-up refresh of the own business entity `guid` (see above). The
   // remote list is asked for only when nothing is stored. A store that
@@ -77,6 +79,7 @@ class MyBusinessEntityUsecase {
   std::shared_ptr<catalog::EnterpriseRepository> enterprises_;
   Counts counts_;
   std::shared_ptr<catalog::EnterpriseUsecase> enterprise_usecase_;
+  remote::Limits limits_;  // of every call to the remote service
 };
 
 }  // namespace vesk::myBusinessEntity
