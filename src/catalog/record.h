@@ -11,10 +11,16 @@
 
 namespace vesk::catalog {
 
-// The records share the GUID, Active and Last fields of the common head.
+// The records share the GUID, Active and Last fields of the common head;
+// an entry of the head alone has no JSON form.
+template <class R>
+Entry HeadOf(const R& record) {
+  return Entry{.guid = record.GUID, .active = record.Active, .last = record.Last, .json = {}, .unencodable = {}};
+}
+
 template <class R>
 Entry Encode(const R& record) {
-  Entry e{.guid = record.GUID, .active = record.Active, .last = record.Last, .json = {}, .unencodable = {}};
+  Entry e = HeadOf(record);
   e.unencodable = json::Marshal(record, e.json);
   return e;
 }

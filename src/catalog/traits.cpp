@@ -13,10 +13,20 @@
 namespace vesk::catalog {
 namespace {
 
+// A changes page stores only the last version of an active record, so only
+// those are encoded; the others keep their head (GUID, Active, Last) alone.
 template <class C>
-EntryPage Entries(Page<C>& page) {
+EntryPage Entries(Page<C>& page, bool changes) {
   EntryPage out{.total = page.Total, .count = page.Count, .offset = page.Offset, .entries = {}};
-  if (page.Items) out.entries = EncodeAll(*page.Items);
+  if (!page.Items) return out;
+  if (!changes) {
+    out.entries = EncodeAll(*page.Items);
+    return out;
+  }
+  out.entries.reserve(page.Items->size());
+  for (const auto& r : *page.Items) {
+    out.entries.push_back(r.Last && r.Active ? Encode(r) : HeadOf(r));
+  }
   return out;
 }
 
@@ -29,7 +39,7 @@ struct CodecOf {
   static Result<ListPages> ListAnswerOf(std::string_view body) {
     ListAnswer<C> answer;
     if (Error err = xml::DecodeEnvelope(body, answer)) return err;
-    return ListPages{.list = Entries(answer.List), .changes = Entries(answer.Changes)};
+    return ListPages{.list = Entries(answer.List, false), .changes = Entries(answer.Changes, true)};
   }
 
   static Single Made(T record) {
