@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
-#include <regex>
 #include <set>
 
 #include "app/routes.h"
 #include "console/files.h"
+#include "support/pattern.h"
 
 namespace vesk::app {
 namespace {
@@ -18,10 +18,10 @@ std::string_view Description() {
 }
 
 // A path parameter of the description, "{guid}"; its name is the first group.
-const std::regex kPathParameter(R"(\{([^}/]+)\})");
+constexpr std::string_view kPathParameter = R"(\{([^}/]+)\})";
 
 // "/unit/{guid}" -> "/unit/:guid"
-std::string Pattern(const std::string& path) { return std::regex_replace(path, kPathParameter, ":$1"); }
+std::string Pattern(const std::string& path) { return test::ReplaceAll(path, kPathParameter, ":$1"); }
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -92,8 +92,8 @@ TEST(Routes, EveryPathParameterIsDeclaredAndEveryReferenceResolves) {
           declared.insert(std::string(def->at("name").as_string()));
         }
       }
-      std::set<std::string> in_path;
-      for (std::sregex_iterator it(p.begin(), p.end(), kPathParameter), end; it != end; ++it) in_path.insert((*it)[1]);
+      const std::vector<std::string> names = test::FindAll(p, kPathParameter, 1);
+      const std::set<std::string> in_path(names.begin(), names.end());
       EXPECT_EQ(declared, in_path) << method << " " << p;
     }
   }

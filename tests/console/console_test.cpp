@@ -2,13 +2,13 @@
 // admin-key layers the service installs, without the key.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "console/console_handler.h"
 #include "console/files.h"
 #include "middleware/auth.h"
 #include "middleware/cors.h"
 #include "support/http_harness.h"
+#include "support/pattern.h"
 
 namespace vesk::console {
 namespace {
@@ -94,9 +94,7 @@ TEST(Console, OnlyReadingTheFilesIsExempt) {
 TEST(Console, ThePageIsSelfContainedAndSmall) {
   const std::string index(Named("index.html").bytes);
   std::size_t first_load = index.size();
-  const std::regex ref(R"re((?:src|href)="([^"#]+)")re");
-  for (std::sregex_iterator it(index.begin(), index.end(), ref), end; it != end; ++it) {
-    const std::string target = (*it)[1];
+  for (const std::string& target : test::FindAll(index, R"re((?:src|href)="([^"#]+)")re", 1)) {
     SCOPED_TRACE(target);
     ASSERT_EQ(target.find(':'), std::string::npos);  // no scheme: same origin
     ASSERT_EQ(target.find('/'), std::string::npos);  // a file beside the page
@@ -105,7 +103,7 @@ TEST(Console, ThePageIsSelfContainedAndSmall) {
   EXPECT_EQ(index.find("<script>"), std::string::npos);
   EXPECT_EQ(index.find("<style"), std::string::npos);
   EXPECT_EQ(index.find("style="), std::string::npos);
-  EXPECT_FALSE(std::regex_search(index, std::regex(R"(\son[a-z]+=)")));  // no inline event handlers
+  EXPECT_FALSE(test::Search(index, R"(\son[a-z]+=)"));  // no inline event handlers
   const std::string script(Named("console.js").bytes);
   for (const char* markup : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "eval("}) {
     EXPECT_EQ(script.find(markup), std::string::npos) << markup;

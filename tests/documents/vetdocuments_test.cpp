@@ -1,11 +1,11 @@
 // The vet document routes: fetching an enterprise's incoming documents
 // through the pipeline, listing them with the display dates, reading one as
 // JSON and as XML, clearing them.
-#include <regex>
 
 #include "documents/fixture.h"
 #include "json/json.h"
 #include "support/capture.h"
+#include "support/pattern.h"
 #include "vetDocument/delivery/http/vetDocument_handler.h"
 
 namespace vesk::documents::testing {
@@ -16,7 +16,7 @@ using vetDocument::kGetVetDocumentList;
 class VetDocuments : public Documents {};
 
 bool IsUUID(const std::string& s) {
-  return std::regex_match(s, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+  return test::FullMatch(s, "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 }
 
 std::vector<models::VetDocument> Decoded(const std::string& body) {

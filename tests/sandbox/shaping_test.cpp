@@ -5,7 +5,6 @@
 
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "sandbox/identity.h"
 #include "sandbox/operations.h"
 #include "sandbox/time_form.h"
+#include "support/pattern.h"
 #include "xml/compare.h"
 #include "xml/decode.h"
 
@@ -232,23 +232,17 @@ TEST(TimeForms, EveryLexicalFormOfOneInstant) {
 }
 
 // Every xsd:dateTime value of an answer, in the lexical form asked for.
-const std::map<std::string, std::regex> kFormPatterns = {
-    {"", std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")},
-    {"Z", std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")},
-    {"fraction", std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.1234567[+-]\d\d:\d\d)")},
-    {"offset", std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d-02:30)")},
-    {"zfraction", std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.5Z)")},
+const std::map<std::string, std::string> kFormPatterns = {
+    {"", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"},
+    {"Z", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"},
+    {"fraction", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.1234567[+-]\d\d:\d\d)"},
+    {"offset", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d-02:30)"},
+    {"zfraction", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.5Z)"},
 };
 
 // The texts of the elements named like the answer's dateTime fields.
 std::vector<std::string> TimeValues(const std::string& body) {
-  static const std::regex kTimeElement(
-      R"(<[a-z]+:(createDate|updateDate|rcvDate|lastUpdateDate|actualDateTime)>([^<]*)</)");
-  std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), kTimeElement); it != std::sregex_iterator(); ++it) {
-    out.push_back((*it)[2].str());
-  }
-  return out;
+  return test::FindAll(body, R"(<[a-z]+:(createDate|updateDate|rcvDate|lastUpdateDate|actualDateTime)>([^<]*)</)", 2);
 }
 
 TEST_F(Shaped, EveryTimeValueOfEveryAnswerTakesTheForm) {
@@ -269,7 +263,7 @@ TEST_F(Shaped, EveryTimeValueOfEveryAnswerTakesTheForm) {
       SCOPED_TRACE(what);
       const std::vector<std::string> times = TimeValues(answer.body);
       EXPECT_GE(times.size(), 2u);
-      for (const std::string& t : times) EXPECT_TRUE(std::regex_match(t, pattern)) << t;
+      for (const std::string& t : times) EXPECT_TRUE(test::FullMatch(t, pattern)) << t;
     }
   }
 }
