@@ -1,9 +1,6 @@
 // The service process: reads the command line, opens the stores, builds every
 // repository, use case and handler in a fixed order, starts the workers and
 // serves HTTP until it is stopped.
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -14,6 +11,7 @@
 #include "app/banner.h"
 #include "app/livelog.h"
 #include "app/loghook.h"
+#include "app/process.h"
 #include "app/routes.h"
 #include "app/signals.h"
 #include "base/tasks.h"
@@ -44,31 +42,11 @@ const bool kLogHookInstalled = [] {
   return true;
 }();
 
-// Every connection holds a descriptor; allow as many as the system lets us.
-void RaiseDescriptorLimit() {
-  rlimit lim{};
-  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
-    lim.rlim_cur = lim.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &lim);
-  }
-}
-
 vesk::http::ServerOptions ServerOptionsFor(const vesk::config::Deployment& d) {
   vesk::http::ServerOptions o;
   if (d.max_connections) o.max_connections = *d.max_connections;
   if (d.max_body_bytes_in_flight) o.max_body_bytes_in_flight = *d.max_body_bytes_in_flight;
   return o;
-}
-
-// Thousands of connection threads would each get a malloc arena of their own,
-// 64 MiB of address space apiece, up to eight per core; two serve them well.
-// The mapping threshold stays at glibc's starting value instead of rising (up
-// to 32 MiB) as large blocks are freed: request bodies of up to 64 MiB are then
-// mapped and unmapped whole, and what a finished one held goes back to the
-// system rather than lingering in an arena.
-void TuneMalloc() {
-  mallopt(M_ARENA_MAX, 2);
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 // A repository that cannot create its buckets ends the process.
@@ -82,6 +60,7 @@ std::shared_ptr<T> Must(vesk::Result<std::shared_ptr<T>> r) {
 
 int main(int argc, char** argv) {
   using namespace vesk;
+  app::PrepareProcess();
   config::Params& settings = config::Settings();
 
   Result<config::Deployment> deployment = config::DeploymentFromEnv();
@@ -90,7 +69,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string diagnostics;
-  std::optional<int> stop = config::ParseFlags(std::vector<std::string>(argv + 1, argv + argc), settings, diagnostics);
+  std::optional<int> stop = config::ParseFlags(app::Arguments(argc, argv), settings, diagnostics);
   std::fputs(diagnostics.c_str(), stderr);
   if (stop) return *stop;
 
@@ -101,8 +80,6 @@ int main(int argc, char** argv) {
   }
   std::shared_ptr<persistence::StoreFiles> files = std::move(opened).value();
 
-  RaiseDescriptorLimit();
-  TuneMalloc();
   app::BlockStopSignals();
   app::StartSignalWatcher([files] { files->Close(); });
 

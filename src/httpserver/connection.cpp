@@ -1,7 +1,5 @@
 #include "httpserver/connection.h"
 
-#include <poll.h>
-
 #include <array>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/write.hpp>
@@ -18,6 +16,7 @@
 #include <optional>
 
 #include "httpserver/answer.h"
+#include "httpserver/sockets.h"
 #include "httpserver/text.h"
 #include "httpserver/websocket.h"
 
@@ -91,7 +90,7 @@ struct BudgetedBody {
 using Parser = bhttp::request_parser<BudgetedBody>;
 
 // Blocking reads and writes bounded by a deadline. The socket is non-blocking
-// and poll() waits for readiness, so a silent peer cannot hold its thread
+// and a poll waits for readiness, so a silent peer cannot hold its thread
 // past the deadline.
 class DeadlineStream {
  public:
@@ -113,7 +112,7 @@ class DeadlineStream {
   // into b, which only gives the size.
   template <class Buffers>
   std::size_t Discard(const Buffers& b, error_code& ec) {
-    return Retry(POLLIN, ec, [&] { return socket_.receive(b, MSG_TRUNC, ec); });
+    return Retry(POLLIN, ec, [&] { return socket_.receive(b, detail::kDropInput, ec); });
   }
   // Declared only so Beast's stream concept checks pass; never called.
   template <class Buffers>
@@ -139,13 +138,13 @@ class DeadlineStream {
         return false;
       }
       pollfd p{socket_.native_handle(), events, 0};
-      int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+      int rc = detail::PollOne(p, static_cast<int>(std::min<long long>(left, INT_MAX)));
       if (rc > 0) {
         ec = {};
         return true;
       }
-      if (rc < 0 && errno != EINTR) {
-        ec = error_code(errno, boost::system::system_category());
+      if (rc < 0 && detail::PollError() != detail::kInterrupted) {
+        ec = error_code(detail::PollError(), boost::system::system_category());
         return false;
       }
     }

@@ -1,5 +1,4 @@
 #include <pthread.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
@@ -16,6 +15,7 @@
 #include <set>
 
 #include "httpserver/connection.h"
+#include "httpserver/sockets.h"
 #include "httpserver/router.h"
 #include "httpserver/server.h"
 
@@ -119,7 +119,7 @@ struct Server::Impl {
   Listening* listening = nullptr;  // set while the accept loop runs
   // Native handles of the connections being served. A thread removes its own
   // before closing it, under mu, so Stop never touches a reused descriptor.
-  std::set<int> open;
+  std::set<tcp::socket::native_handle_type> open;
   std::size_t threads = 0;  // connection threads not yet finished
   // No accept is pending because threads reached options.max_connections;
   // the thread that brings the count below it accepts again.
@@ -151,7 +151,7 @@ void Server::Impl::Accept(Listening& l) {
 // False when the connection cap is reached: accepting pauses.
 bool Server::Impl::Start(tcp::socket s) {
   auto job = std::make_unique<Job>(Job{this, std::make_unique<tcp::socket>(std::move(s))});
-  int fd = job->socket->native_handle();
+  const tcp::socket::native_handle_type fd = job->socket->native_handle();
   std::lock_guard lock(mu);
   if (!SpawnDetached(&Impl::Run, job.get())) return true;  // no thread to serve it: the socket closes unanswered
   job.release();  // the thread owns it now
@@ -187,7 +187,7 @@ void Server::Impl::Shutdown(Listening& l) {
   l.pause.cancel();
   l.work.reset();
   std::lock_guard lock(mu);
-  for (int fd : open) ::shutdown(fd, SHUT_RDWR);
+  for (const auto& fd : open) ::shutdown(fd, detail::kShutBoth);
 }
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(options)) {}

@@ -1,6 +1,8 @@
 #include "httpserver/websocket.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -120,20 +122,34 @@ class Session {
   std::unique_ptr<Feed> feed_;
 };
 
+// Gives `to` (on the session's own context) the connection of `from`. POSIX
+// duplicates the descriptor, which `from` keeps; Windows hands the socket
+// over, since it cannot be opened twice.
+bool MoveToContext(tcp::socket& from, const tcp& protocol, tcp::socket& to) {
+  error_code ec;
+#ifdef _WIN32
+  const tcp::socket::native_handle_type handle = from.release(ec);
+  if (ec) return false;
+  if (!to.assign(protocol, handle, ec)) return true;
+  ::closesocket(handle);
+#else
+  const int fd = ::dup(from.native_handle());
+  if (fd < 0) return false;
+  if (!to.assign(protocol, fd, ec)) return true;
+  ::close(fd);
+#endif
+  return false;
+}
+
 }  // namespace
 
 void ServeWebSocket(tcp::socket& socket, const UpgradeRequest& upgrade, const WebSocketRoute& route) {
   error_code ec;
   const tcp::endpoint local = socket.local_endpoint(ec);
   if (ec) return;
-  const int fd = ::dup(socket.native_handle());
-  if (fd < 0) return;
   asio::io_context ioc(1);
   tcp::socket own(ioc);
-  if (own.assign(local.protocol(), fd, ec)) {
-    ::close(fd);
-    return;
-  }
+  if (!MoveToContext(socket, local.protocol(), own)) return;
   Session session(ioc, std::move(own), route);
   session.Start(upgrade);
   ioc.run();

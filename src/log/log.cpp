@@ -1,12 +1,12 @@
 #include "log/log.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <ctime>
 #include <mutex>
 
+#include "base/local_time.h"
 #include "log/escape.h"
+#include "log/terminal.h"
 
 namespace vesk::log {
 namespace {
@@ -15,7 +15,7 @@ struct State {
   std::atomic<int> level{static_cast<int>(Level::kInfo)};
   std::mutex mu;  // guards output, terminal and hooks; held only while a line is written
   std::FILE* out = stderr;
-  bool terminal = isatty(STDERR_FILENO) == 1;
+  bool terminal = detail::ErrorStreamShowsColours();
   std::vector<std::shared_ptr<Hook>> hooks;
   const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
@@ -83,11 +83,10 @@ void AppendValue(std::string& out, std::string_view v) {
 std::string LocalRFC3339(std::chrono::system_clock::time_point tp) {
   time_t t = std::chrono::system_clock::to_time_t(tp);
   tm local{};
-  localtime_r(&t, &local);
+  const long off = LocalTime(t, local);
   char buf[40];
   strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
   std::string s = buf;
-  long off = local.tm_gmtoff;
   if (off == 0) return s + "Z";
   int a = static_cast<int>(off < 0 ? -off : off);
   char zone[16];

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "base/local_time.h"
+
 namespace vesk::models {
 namespace {
 
@@ -176,9 +178,8 @@ VeskTime VeskTime::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
-  time_t t = ts.tv_sec;
-  localtime_r(&t, &local);
-  return FromUnix(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec), static_cast<int32_t>(local.tm_gmtoff));
+  const int32_t offset = LocalTime(static_cast<time_t>(ts.tv_sec), local);
+  return FromUnix(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec), offset);
 }
 
 VeskTime VeskTime::FromUnix(int64_t seconds, int32_t nanosecond, int32_t offset) {

@@ -1,7 +1,5 @@
 #include "remote/transfer.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -60,7 +60,7 @@ class FileLock {
 class Env {
  public:
   virtual ~Env() = default;
-  // The POSIX environment; lives for the whole process.
+  // The operating system's environment; lives for the whole process.
   static Env* Default();
 
   // The machine's memory page size.

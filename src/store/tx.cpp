@@ -164,7 +164,7 @@ Status TxImpl::WritePages() {
       if (Status s = flush(); !s.ok()) return s;
       run_start = d.pgid;
     }
-    run.push_back({d.data.get(), d.pages * page_size()});
+    run.push_back({d.data.get(), static_cast<size_t>(d.pages * page_size())});
     run_end = d.pgid + d.pages;
   }
   if (Status s = flush(); !s.ok()) return s;

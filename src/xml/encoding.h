@@ -1,6 +1,6 @@
 // The body as UTF-8, the one encoding the parse reads. A body whose byte
 // order mark or XML declaration names another encoding is converted with
-// the C library's iconv; an encoding it does not know, or bytes that are not
+// the system's converter (xml/convert.h); an encoding it does not know, or bytes that are not
 // text in the named encoding, fail with an error naming them. A body with
 // neither mark nor declared encoding is UTF-8, as XML says.
 #pragma once

@@ -62,9 +62,11 @@ TEST_F(StoreFormat, NewFileHasFourPagesAndIsExtendedTo32KiB) {
   EXPECT_EQ(At<uint64_t>(f, 3 * P), 3u);
   EXPECT_EQ(At<uint16_t>(f, 3 * P + 8), 0x02);
   EXPECT_EQ(At<uint16_t>(f, 3 * P + 10), 0);
+#ifndef _WIN32  // a new file on Windows takes its directory's rights
   struct stat st;
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST_F(StoreFormat, ChecksumIsFnv1aOfTheMetaFields) {

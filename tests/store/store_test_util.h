@@ -3,9 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ inline uint64_t EnvNumber(const char* name, uint64_t fallback) {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vesk-store-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
+    std::random_device rd;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("vesk-store-" + std::to_string(rd()));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~ScratchDir() { std::filesystem::remove_all(path_); }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
@@ -99,14 +102,23 @@ struct ToolRun {
 };
 
 inline ToolRun Tool(const std::string& args) {
+#ifdef _WIN32
+  std::string cmd = std::string(VESK_STORE_TOOL) + " " + args + " 2>NUL";
+  FILE* p = _popen(cmd.c_str(), "rb");
+#else
   std::string cmd = std::string(VESK_STORE_TOOL) + " " + args + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
+#endif
   ToolRun r{-1, {}};
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+#ifdef _WIN32
+  r.code = _pclose(p);  // the exit status itself
+#else
   int status = pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
   return r;
 }
 

@@ -4,6 +4,11 @@
 // for the running service; when the service holds the file it says so on
 // standard error and reads anyway, and a commit made meanwhile may then show
 // up as faults or a mixed state.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -144,6 +149,10 @@ int Dump(const std::string& path, const char* bucket) {
 }  // namespace vesk::store::tool
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The same bytes as on Linux: no carriage return before each line break.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   using namespace vesk::store::tool;
   if (argc < 3) {
     std::fputs(kUsage, stderr);
