@@ -122,23 +122,24 @@ class Session {
   std::unique_ptr<Feed> feed_;
 };
 
-// Gives `to` (on the session's own context) the connection of `from`. POSIX
-// duplicates the descriptor, which `from` keeps; Windows hands the socket
-// over, since it cannot be opened twice.
-bool MoveToContext(tcp::socket& from, const tcp& protocol, tcp::socket& to) {
-  error_code ec;
+// Gives `to` (on the session's own context) the connection of `from`, by a
+// duplicate of its descriptor, which `from` keeps.
+bool MoveToContext([[maybe_unused]] tcp::socket& from, [[maybe_unused]] const tcp& protocol,
+                   [[maybe_unused]] tcp::socket& to) {
 #ifdef _WIN32
-  const tcp::socket::native_handle_type handle = from.release(ec);
-  if (ec) return false;
-  if (!to.assign(protocol, handle, ec)) return true;
-  ::closesocket(handle);
+  // A Windows socket stays bound to the completion port of the context that
+  // accepted it, so a session on another context would never see its
+  // completions. Until the session runs on the server's context, the live
+  // log is not served on Windows: the connection closes at once.
+  return false;
 #else
+  error_code ec;
   const int fd = ::dup(from.native_handle());
   if (fd < 0) return false;
   if (!to.assign(protocol, fd, ec)) return true;
   ::close(fd);
-#endif
   return false;
+#endif
 }
 
 }  // namespace
