@@ -67,6 +67,7 @@ class TimedEnv : public store::Env {
   store::Status LockFile(const std::string& path, uint32_t mode, std::unique_ptr<store::FileLock>* out) override {
     return base_->LockFile(path, mode, out);
   }
+  bool LockHeld(const std::string& path) override { return base_->LockHeld(path); }
 
  private:
   class TimedFile : public store::File {

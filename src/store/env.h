@@ -77,6 +77,9 @@ class Env {
   // has it.
   virtual Status LockFile(const std::string& path, uint32_t mode,
                           std::unique_ptr<FileLock>* out) = 0;
+  // Whether another holder has the lock LockFile takes on `path`, asked
+  // without taking it, creating the file or waiting.
+  virtual bool LockHeld(const std::string& path) = 0;
 };
 
 }  // namespace vesk::store

@@ -210,6 +210,18 @@ class WindowsEnv final : public Env {
       CloseHandle(h);
     }
   }
+
+  // Tries the holder's lock on the first byte and lets it go at once.
+  bool LockHeld(const std::string& path) override {
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED o{};
+    bool held = !LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o);
+    if (!held) UnlockFileEx(h, 0, 1, 0, &o);
+    CloseHandle(h);
+    return held;
+  }
 };
 
 }  // namespace

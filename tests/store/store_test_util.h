@@ -150,6 +150,7 @@ class FaultEnv : public Env {
   Status LockFile(const std::string& path, uint32_t mode, std::unique_ptr<FileLock>* out) override {
     return Env::Default()->LockFile(path, mode, out);
   }
+  bool LockHeld(const std::string& path) override { return Env::Default()->LockHeld(path); }
 
  private:
   bool Fails() { return ++ops == fail_at; }

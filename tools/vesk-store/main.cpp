@@ -14,8 +14,8 @@
 #include <string>
 
 #include "json_text.h"
-#include "lock_probe.h"
 #include "store/check.h"
+#include "store/env.h"
 #include "store/store.h"
 
 namespace vesk::store::tool {
@@ -32,7 +32,7 @@ int Fail(std::string_view what) {
 }
 
 void WarnIfInUse(const std::string& path) {
-  if (LockHeld(path)) {
+  if (Env::Default()->LockHeld(path + ".lock")) {
     std::fprintf(stderr,
                  "vesk-store: %s is open in another process; reading without its lock, "
                  "a commit in progress may show as faults\n",
