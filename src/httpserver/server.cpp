@@ -119,7 +119,11 @@ struct Server::Impl {
   Listening* listening = nullptr;  // set while the accept loop runs
   // Native handles of the connections being served. A thread removes its own
   // before closing it, under mu, so Stop never touches a reused descriptor.
-  std::set<tcp::socket::native_handle_type> open;
+  // On Windows a WebSocket session closes the handle itself, on the serving
+  // thread, before its connection thread ends: a new connection may then
+  // bring the same handle in while the old entry is still here, so entries
+  // are counted and each thread removes one.
+  std::multiset<tcp::socket::native_handle_type> open;
   std::size_t threads = 0;  // connection threads not yet finished
   // No accept is pending because threads reached options.max_connections;
   // the thread that brings the count below it accepts again.
@@ -167,9 +171,10 @@ void* Server::Impl::Run(void* arg) {
 }
 
 void Server::Impl::Serve(std::unique_ptr<tcp::socket> socket) {
+  const tcp::socket::native_handle_type fd = socket->native_handle();
   ServeConnection(*socket, {root, options.io_timeout, budget});
   std::lock_guard lock(mu);
-  open.erase(socket->native_handle());
+  open.erase(open.find(fd));
   socket.reset();  // before the count drops: the socket must not outlive the io_context
   --threads;
   if (accept_paused && listening != nullptr && !stop_requested) {

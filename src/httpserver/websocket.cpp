@@ -5,6 +5,9 @@
 #endif
 
 #include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -29,35 +32,36 @@ constexpr std::chrono::seconds kHandshakeLimit{10};
 // the ping sent halfway through, is dropped: its peer is gone.
 constexpr std::chrono::seconds kIdleLimit{60};
 
-// One client, driven by the handlers of a private io_context on the
-// connection's thread: reading the client's frames (which answers its pings
-// and its close), the wait for its first message, and writing what the feed
-// gives, one message at a time.
-class Session {
+// One client: reading its frames (which answers its pings and its close),
+// the wait for its first message, and writing what the feed gives, one
+// message at a time. Every pending handler holds the session, so it lives
+// until the last one has run; `ended` is called once, when the client is
+// done with, after which no handler touches the socket's connection.
+class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(asio::io_context& ioc, tcp::socket socket, const WebSocketRoute& route)
-      : ioc_(ioc), ws_(std::move(socket)), first_(ioc), route_(route) {}
+  Session(tcp::socket socket, const WebSocketRoute& route, std::function<void()> ended)
+      : ws_(std::move(socket)), first_(ws_.get_executor()), route_(route), ended_(std::move(ended)) {}
 
   void Start(const UpgradeRequest& upgrade) {
     ws_.set_option(websocket::stream_base::timeout{kHandshakeLimit, kIdleLimit, true});
     ws_.read_message_max(kMaxClientMessageBytes);
-    ws_.async_accept(upgrade, [this](error_code ec) {
-      if (ec) return ioc_.stop();
-      first_.expires_after(route_.first_message_within);
-      first_.async_wait([this](error_code e) {
-        if (!e) Refuse();
+    ws_.async_accept(upgrade, [self = shared_from_this()](error_code ec) {
+      if (ec) return self->Finish();
+      self->first_.expires_after(self->route_.first_message_within);
+      self->first_.async_wait([self](error_code e) {
+        if (!e && self->state_ == State::kWaitingForFirst) self->Refuse();
       });
-      Read();
+      self->Read();
     });
   }
 
  private:
   void Read() {
-    ws_.async_read(in_, [this](error_code ec, std::size_t) {
-      if (ec) return Finish();
-      if (state_ == State::kWaitingForFirst) Open();
-      in_.clear();
-      if (state_ != State::kClosing) Read();
+    ws_.async_read(in_, [self = shared_from_this()](error_code ec, std::size_t) {
+      if (ec) return self->Finish();
+      if (self->state_ == State::kWaitingForFirst) self->Open();
+      self->in_.clear();
+      if (self->state_ == State::kServing) self->Read();
     });
   }
 
@@ -66,10 +70,11 @@ class Session {
     if (ws_.got_text()) feed_ = route_.open(beast::buffers_to_string(in_.data()));
     if (!feed_) return Refuse();
     state_ = State::kServing;
-    feed_->OnReady([this] {
-      if (!wake_.exchange(true)) asio::post(ioc_, [this] {
-        wake_ = false;
-        Pump();
+    feed_->OnReady([weak = weak_from_this()] {
+      std::shared_ptr<Session> self = weak.lock();
+      if (self && !self->wake_.exchange(true)) asio::post(self->ws_.get_executor(), [self] {
+        self->wake_ = false;
+        self->Pump();
       });
     });
     Pump();
@@ -78,7 +83,8 @@ class Session {
   // Nothing has been sent to a refused client but the close.
   void Refuse() {
     state_ = State::kClosing;
-    ws_.async_close(websocket::close_code::policy_error, [this](error_code) { ioc_.stop(); });
+    ws_.async_close(websocket::close_code::policy_error,
+                    [self = shared_from_this()](error_code) { self->Finish(); });
   }
 
   void Pump() {
@@ -91,69 +97,74 @@ class Session {
     }
     writing_ = true;
     ws_.text(true);
-    ws_.async_write(asio::buffer(out_[sent_]), [this](error_code ec, std::size_t) {
-      writing_ = false;
-      if (ec) return Finish();
-      ++sent_;
-      Pump();
+    ws_.async_write(asio::buffer(out_[sent_]), [self = shared_from_this()](error_code ec, std::size_t) {
+      self->writing_ = false;
+      if (ec) return self->Finish();
+      ++self->sent_;
+      self->Pump();
     });
   }
 
-  // The client is gone: nothing more is taken from the feed, and what is
-  // still pending (the stream's own timers among it) is dropped.
+  // The client is gone: nothing more is taken from the feed, the
+  // connection is closed, which ends what is still pending (the stream's
+  // own timers among it), and the caller is told.
   void Finish() {
+    if (state_ == State::kFinished) return;
+    state_ = State::kFinished;
     feed_.reset();
-    ioc_.stop();
+    first_.cancel();
+    error_code ignored;
+    beast::get_lowest_layer(ws_).close(ignored);
+    ended_();
   }
 
-  enum class State { kWaitingForFirst, kServing, kClosing };
+  enum class State { kWaitingForFirst, kServing, kClosing, kFinished };
 
-  asio::io_context& ioc_;
   websocket::stream<tcp::socket> ws_;
   asio::steady_timer first_;
   const WebSocketRoute& route_;
+  std::function<void()> ended_;
   beast::flat_buffer in_;
   State state_ = State::kWaitingForFirst;
   std::vector<std::string> out_;  // taken from the feed; out_[sent_] is being written
   std::size_t sent_ = 0;
   bool writing_ = false;
   std::atomic<bool> wake_{false};  // a Pump is posted and has not begun
-  // Last, so it goes first: once it is gone nobody posts to the io_context.
   std::unique_ptr<Feed> feed_;
 };
 
-// Gives `to` (on the session's own context) the connection of `from`, by a
-// duplicate of its descriptor, which `from` keeps.
-bool MoveToContext([[maybe_unused]] tcp::socket& from, [[maybe_unused]] const tcp& protocol,
-                   [[maybe_unused]] tcp::socket& to) {
-#ifdef _WIN32
-  // A Windows socket stays bound to the completion port of the context that
-  // accepted it, so a session on another context would never see its
-  // completions. Until the session runs on the server's context, the live
-  // log is not served on Windows: the connection closes at once.
-  return false;
-#else
-  error_code ec;
-  const int fd = ::dup(from.native_handle());
-  if (fd < 0) return false;
-  if (!to.assign(protocol, fd, ec)) return true;
-  ::close(fd);
-  return false;
-#endif
-}
-
 }  // namespace
 
+#ifdef _WIN32
+// A Windows socket stays bound to the completion port of the context that
+// accepted it, so the session runs on the server's context and this thread
+// waits for its end. The socket moves into the session, which closes it;
+// the caller is left with a closed socket.
+void ServeWebSocket(tcp::socket& socket, const UpgradeRequest& upgrade, const WebSocketRoute& route) {
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> done = ended->get_future();
+  auto session = std::make_shared<Session>(std::move(socket), route, [ended] { ended->set_value(); });
+  session->Start(upgrade);
+  done.wait();
+}
+#else
+// The session runs on a private context on this thread, over a duplicate of
+// the socket's descriptor, which the caller keeps.
 void ServeWebSocket(tcp::socket& socket, const UpgradeRequest& upgrade, const WebSocketRoute& route) {
   error_code ec;
   const tcp::endpoint local = socket.local_endpoint(ec);
   if (ec) return;
+  const int fd = ::dup(socket.native_handle());
+  if (fd < 0) return;
   asio::io_context ioc(1);
   tcp::socket own(ioc);
-  if (!MoveToContext(socket, local.protocol(), own)) return;
-  Session session(ioc, std::move(own), route);
-  session.Start(upgrade);
+  if (own.assign(local.protocol(), fd, ec)) {
+    ::close(fd);
+    return;
+  }
+  std::make_shared<Session>(std::move(own), route, [&ioc] { ioc.stop(); })->Start(upgrade);
   ioc.run();
 }
+#endif
 
 }  // namespace vesk::http

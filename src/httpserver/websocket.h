@@ -11,10 +11,12 @@ namespace vesk::http {
 
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::empty_body>;
 
-// Answers the upgrade and serves the client as the route says, on the calling
-// thread, until either side closes or the socket is shut down. Works on a
-// duplicate of the socket's descriptor, so the socket stays the caller's to
-// close.
+// Answers the upgrade and serves the client as the route says until either
+// side closes or the socket is shut down, returning only then. On Linux it
+// runs on the calling thread over a duplicate of the socket's descriptor, so
+// the socket stays the caller's to close; on Windows it runs on the
+// server's context (where the socket's completions go), which takes the
+// socket and closes it.
 void ServeWebSocket(boost::asio::ip::tcp::socket& socket, const UpgradeRequest& upgrade, const WebSocketRoute& route);
 
 }  // namespace vesk::http
