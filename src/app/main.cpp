@@ -13,6 +13,7 @@
 #include "app/loghook.h"
 #include "app/process.h"
 #include "app/routes.h"
+#include "app/service_manager.h"
 #include "app/signals.h"
 #include "base/tasks.h"
 #include "config/deployment.h"
@@ -81,7 +82,10 @@ int main(int argc, char** argv) {
   std::shared_ptr<persistence::StoreFiles> files = std::move(opened).value();
 
   app::BlockStopSignals();
-  app::StartSignalWatcher([files] { files->Close(); });
+  app::StartSignalWatcher([files] {
+    app::NotifyStopping();
+    files->Close();
+  });
 
   http::Server server(ServerOptionsFor(*deployment));
   server.Use(middleware::CORS());
@@ -169,6 +173,7 @@ int main(int argc, char** argv) {
                                           .failed = "cannot get purposes list"});
 
   app::PrintBanner();
+  server.OnListening([](uint16_t) { app::NotifyReady(); });
   std::string failure = server.ListenAndServe(settings.Port);
   log::Fatal(failure.empty() ? std::string("http server stopped") : failure);
 }

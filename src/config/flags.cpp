@@ -4,6 +4,7 @@
 #include <array>
 
 #include "config/deployment.h"
+#include "config/secrets.h"
 
 namespace vesk::config {
 namespace {
@@ -119,12 +120,45 @@ log::Level LevelOf(const std::string& name) {
   return log::Level::kInfo;  // "info", "warn" and anything else
 }
 
+// On Windows another user cannot read a process's command line.
+#ifdef _WIN32
+constexpr bool kCommandLineIsPublic = false;
+#else
+constexpr bool kCommandLineIsPublic = true;
+#endif
+
+// Fills each secret not given as an option from its other sources, and warns
+// of each that was given as one. A credential file that cannot be read stops
+// start-up.
+std::optional<int> FillSecrets(Options& opts, std::string& err, std::string& warnings) {
+  for (const SecretSource& source : kSecretSources) {
+    std::string& value = Find(opts, source.option)->value;
+    if (!value.empty()) {
+      if (kCommandLineIsPublic) {
+        warnings += "warning: " + std::string(source.what) + " is given on the command line, where other local " +
+                    "users can read it; give it in " + std::string(source.variable) + " or the " +
+                    std::string(source.credential) + " credential instead\n";
+      }
+      continue;
+    }
+    Result<std::string> outside = SecretOutsideCommandLine(source);
+    if (!outside.ok()) {
+      err += outside.error().Text() + "\n";
+      return 1;
+    }
+    value = std::move(outside).value();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> ParseFlags(const std::vector<std::string>& args, Params& p, std::string& err) {
   Options opts = Declare();
   for (Option& o : opts) o.value = o.default_value;
   if (std::optional<int> stop = Parse(args, opts, err)) return stop;
+  std::string warnings;
+  if (std::optional<int> stop = FillSecrets(opts, err, warnings)) return stop;
   Printout(opts, err);
   for (const char* required : {"admin", "apikey", "authlogin", "password", "login"}) {
     if (Value(opts, required).empty()) {
@@ -148,6 +182,7 @@ std::optional<int> ParseFlags(const std::vector<std::string>& args, Params& p, s
   log::SetLevel(LevelOf(Value(opts, "loglevel")));
   p.LogLevel = log::GetLevel();
   if (p.EndPoint == "test") static_cast<ServiceURLs&>(p) = ServiceURLs::On(CurrentDeployment().test);
+  err += warnings;  // only when start-up goes on
   return std::nullopt;
 }
 

@@ -16,6 +16,7 @@ struct State {
   std::mutex mu;  // guards output, terminal and hooks; held only while a line is written
   std::FILE* out = stderr;
   bool terminal = detail::ErrorStreamShowsColours();
+  bool journal = detail::ErrorStreamIsJournal();
   std::vector<std::shared_ptr<Hook>> hooks;
   const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
@@ -36,6 +37,18 @@ std::string_view LevelName(Level l) {
     case Level::kTrace: return "trace";
   }
   return "unknown";
+}
+
+// The journal's priorities are syslog's.
+int SyslogPriority(Level l) {
+  switch (l) {
+    case Level::kPanic:
+    case Level::kFatal: return 2;  // critical
+    case Level::kError: return 3;
+    case Level::kWarning: return 4;
+    case Level::kInfo: return 6;
+    default: return 7;  // debug
+  }
 }
 
 int LevelColour(Level l) {
@@ -124,7 +137,8 @@ void Emit(Level level, std::string message) {
   std::vector<std::shared_ptr<Hook>> hooks;
   {
     std::lock_guard<std::mutex> lock(s.mu);
-    std::string line = FormatLocked(e, s.terminal);
+    std::string line = s.journal ? "<" + std::to_string(SyslogPriority(level)) + ">" : std::string();
+    line += FormatLocked(e, s.terminal);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), s.out);
     std::fflush(s.out);
@@ -161,10 +175,11 @@ std::string Format(const Entry& entry) {
   return FormatLocked(entry, terminal);
 }
 
-void SetOutput(std::FILE* out, bool terminal) {
+void SetOutput(std::FILE* out, bool terminal, bool journal) {
   std::lock_guard<std::mutex> lock(S().mu);
   S().out = out;
   S().terminal = terminal;
+  S().journal = journal;
 }
 
 void Write(Level level, std::string message) {

@@ -42,9 +42,10 @@ bool Enabled(Level level);
 void AddHook(std::shared_ptr<Hook> hook);
 // The text line of an entry as the logger writes it (without the line break).
 std::string Format(const Entry& entry);
-// Where lines go and whether they take the terminal form; standard error
-// and its terminal check unless a test redirects them.
-void SetOutput(std::FILE* out, bool terminal);
+// Where lines go, whether they take the terminal form, and whether each line
+// starts with its syslog priority ("<3>" for an error) for systemd's
+// journal; standard error and its checks unless a test redirects them.
+void SetOutput(std::FILE* out, bool terminal, bool journal = false);
 // Writes one entry (for levels that are enabled) and runs the hooks.
 void Write(Level level, std::string message);
 // Writes a fatal entry, then ends the process with status 1.

@@ -12,4 +12,6 @@ bool ErrorStreamShowsColours() {
          SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+bool ErrorStreamIsJournal() { return false; }
+
 }  // namespace vesk::log::detail

@@ -2,19 +2,13 @@
 #include "config/schemas.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+
+#include "config/env.h"
 
 namespace vesk::config {
 namespace {
 
-class Env {
- public:
-  Env(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
-  ~Env() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using testing::Env;
 
 TEST(Deployment, DefaultsWithoutEnvironment) {
   Result<Deployment> d = DeploymentFromEnv();

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "config/deployment.h"
+#include "config/env.h"
+#include "config/secrets.h"
 
 namespace vesk::config {
 namespace {
@@ -128,6 +135,113 @@ TEST(ParseFlags, TestEndpointMovesEveryAddress) {
   EXPECT_EQ(p.URL_CountryService, test + "IkarService");
   EXPECT_EQ(p.URL_UnitService, test + "DictionaryService");
   EXPECT_EQ(p.URL_EnterpriseService, test + "EnterpriseService");
+}
+
+}  // namespace
+}  // namespace vesk::config
+
+namespace vesk::config {
+namespace {
+
+using testing::Env;
+
+// A credentials directory holding the given files, as systemd's
+// LoadCredential= makes one.
+class Credentials {
+ public:
+  Credentials() {
+    dir_ = std::filesystem::temp_directory_path() / ("vesk-credentials-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+  }
+  ~Credentials() { std::filesystem::remove_all(dir_); }
+  void Put(const std::string& name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string dir() const { return dir_.string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+const std::vector<std::string> kWithoutSecrets = {"-authlogin", "l", "-login", "u"};
+
+TEST(ParseFlags, SecretsComeFromOptionThenEnvironmentThenCredentials) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* env;         // VESK_ADMIN_KEY, or null
+    const char* credential;  // the admin-key file, or null
+    std::string admin;
+  } cases[] = {
+      {"option first", {"-admin", "opt"}, "env", "cred", "opt"},
+      {"environment next", {}, "env", "cred", "env"},
+      {"an empty variable is unset", {}, "", "cred", "cred"},
+      {"line break trimmed", {}, nullptr, "cred\n", "cred"},
+      {"CRLF trimmed", {}, nullptr, "cred\r\n", "cred"},
+      {"one line break only", {}, nullptr, "cred\n\n", "cred\n"},
+  };
+  for (const Case& c : cases) {
+    Credentials creds;
+    creds.Put("api-key", "k");
+    creds.Put("auth-password", "p");
+    if (c.credential) creds.Put("admin-key", c.credential);
+    Env dir("CREDENTIALS_DIRECTORY", creds.dir().c_str());
+    std::optional<Env> env;
+    if (c.env) env.emplace("VESK_ADMIN_KEY", c.env);
+    std::vector<std::string> args = kWithoutSecrets;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto p = Parse(args);
+    ASSERT_FALSE(p->stop.has_value()) << c.name << ": " << p->err;
+    EXPECT_EQ(p->params.AdminKey, c.admin) << c.name;
+    EXPECT_EQ(p->params.ApiKey, "k") << c.name;
+    EXPECT_EQ(p->params.AuthPassword, "p") << c.name;
+    EXPECT_NE(p->err.find("admin key:      ********\n"), std::string::npos) << c.name;
+    EXPECT_EQ(p->err.find(c.admin), std::string::npos) << c.name << ": a secret in the printout";
+    // Only the secret typed on the command line is warned of.
+    const bool warned = p->err.find("warning: the admin key is given on the command line") != std::string::npos;
+    EXPECT_EQ(warned, !c.args.empty()) << c.name;
+    EXPECT_EQ(p->err.find("warning: the API key"), std::string::npos) << c.name;
+  }
+}
+
+TEST(ParseFlags, CommandLineSecretsAreWarnedOfWithTheirOtherSources) {
+  auto p = Parse(kRequired);
+  ASSERT_FALSE(p->stop.has_value());
+  for (const char* line :
+       {"warning: the admin key is given on the command line, where other local users can read it; give it in "
+        "VESK_ADMIN_KEY or the admin-key credential instead\n",
+        "give it in VESK_API_KEY or the api-key credential instead\n",
+        "give it in VESK_AUTH_PASSWORD or the auth-password credential instead\n"}) {
+    EXPECT_NE(p->err.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(ParseFlags, MissingOrUnreadableCredentials) {
+  Credentials creds;
+  creds.Put("api-key", "k");
+  creds.Put("auth-password", "p");
+  Env dir("CREDENTIALS_DIRECTORY", creds.dir().c_str());
+  // Absent from every source: the usual refusal.
+  auto missing = Parse(kWithoutSecrets);
+  EXPECT_EQ(missing->stop, 1);
+  EXPECT_NE(missing->err.find("Указаны не все необходимые параметры!"), std::string::npos) << missing->err;
+
+  std::filesystem::create_directory(creds.Path("admin-key"));
+  auto directory = Parse(kWithoutSecrets);
+  EXPECT_EQ(directory->stop, 1);
+  EXPECT_NE(directory->err.find("credential file " + creds.Path("admin-key") + " cannot be read: not a regular file"),
+            std::string::npos)
+      << directory->err;
+  std::filesystem::remove(creds.Path("admin-key"));
+
+  creds.Put("admin-key", std::string(kMaxCredentialBytes + 1, 'x'));
+  auto large = Parse(kWithoutSecrets);
+  EXPECT_EQ(large->stop, 1);
+  EXPECT_NE(large->err.find("credential file " + creds.Path("admin-key") + " cannot be read: larger than 65536 bytes"),
+            std::string::npos)
+      << large->err;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -189,6 +191,59 @@ TEST(Gateway, FreshStartServesTheInterfaceAndStopsOnInterrupt) {
     Outcome check = RunToEnd(VESK_STORE_TOOL, {"check", dir.File(f)}, dir.path());
     EXPECT_EQ(check.status, 0) << f << ": " << check.err;
   }
+}
+
+// The datagrams a service sends to systemd's notification socket, received
+// on a socket of the test's own.
+class NotifySocket {
+ public:
+  explicit NotifySocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_DGRAM, 0)) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    path.copy(a.sun_path, sizeof a.sun_path - 1);
+    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~NotifySocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool bound() const { return bound_; }
+  // The next datagram; "" when none came in time.
+  std::string Next(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(limit.count())) != 1) return "";
+    char buf[256];
+    const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "";
+  }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+};
+
+TEST(Gateway, AsASystemdServiceItTakesItsSecretsFromCredentialsAndTellsReadyAndStopping) {
+  TempDir dir, credentials;
+  std::ofstream(credentials.File("admin-key")) << "key1\n";
+  std::ofstream(credentials.File("auth-password")) << CleanSandbox().password() << "\n";
+  NotifySocket notify(dir.File("notify"));
+  ASSERT_TRUE(notify.bound());
+  const uint16_t port = FreePort();
+  std::vector<std::string> env = EnvFor(testing::SharedSandbox());
+  env.push_back("CREDENTIALS_DIRECTORY=" + credentials.path());
+  env.push_back("VESK_API_KEY=api-secret");
+  env.push_back("NOTIFY_SOCKET=" + dir.File("notify"));
+  Process gw(VESK_GATEWAY,
+             {"-authlogin", testing::SharedSandbox().login(), "-login", "u", "-endpoint", "test", "-port",
+              std::to_string(port)},
+             dir.path(), env);
+  // Ready comes once it listens, and the key from the credential works.
+  ASSERT_EQ(notify.Next(), "READY=1") << gw.Stderr();
+  EXPECT_EQ(http::testing::Exchange(port, "GET", "/enums", "", "Authorization: key1\r\n").status, 200);
+  EXPECT_NE(gw.Stderr().find("admin key:      ********\n"), std::string::npos);
+  EXPECT_EQ(gw.Stderr().find("warning: "), std::string::npos) << gw.Stderr();
+  gw.Signal(SIGTERM);
+  EXPECT_EQ(notify.Next(), "STOPPING=1");
+  EXPECT_EQ(gw.Wait(), 1);
 }
 
 TEST(Gateway, SettingsAreValidatedStoredAndKeptAcrossRestarts) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <optional>
 
 #include "app/loghook.h"
+#include "log/terminal.h"
 #include "support/capture.h"
 
 namespace vesk::log {
@@ -26,7 +31,7 @@ TEST(Sprint, BlankOnlyBetweenAdjacentNonTextValues) {
 // Captures what the logger writes while alive.
 class Captured {
  public:
-  explicit Captured(bool terminal) : file_(std::tmpfile()) { SetOutput(file_, terminal); }
+  explicit Captured(bool terminal, bool journal = false) : file_(std::tmpfile()) { SetOutput(file_, terminal, journal); }
   ~Captured() {
     SetOutput(stderr, false);
     std::fclose(file_);
@@ -60,6 +65,42 @@ TEST(Logger, KeyValueFormQuotesWhatNeedsIt) {
   EXPECT_NE(text.find(" level=info msg=plain-word_1.2/x@y^z+q\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" level=info msg=\"two words \\\"quoted\\\"\\n\"\n"), std::string::npos) << text;
   EXPECT_EQ(text.rfind("time=", 0), 0u);
+}
+
+TEST(Logger, JournalLinesStartWithTheirPriorityAndAreOtherwiseUnchanged) {
+  Captured journal(false, true);
+  SetLevel(Level::kTrace);
+  Error("e");
+  Warn("w");
+  Info("i");
+  Debug("d");
+  SetLevel(Level::kInfo);
+  std::string text = journal.Text();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"<3>", " level=error msg=e\n"}, {"<4>", " level=warning msg=w\n"},
+      {"<6>", " level=info msg=i\n"},  {"<7>", " level=debug msg=d\n"}};
+  std::size_t at = 0;
+  for (const auto& [priority, rest] : expected) {
+    ASSERT_EQ(text.compare(at, priority.size() + 5, priority + "time="), 0) << text;
+    const std::size_t end = text.find('\n', at) + 1;
+    EXPECT_NE(text.substr(at, end - at).find(rest), std::string::npos) << text;
+    at = end;
+  }
+  EXPECT_EQ(at, text.size());
+}
+
+TEST(Logger, JournalIsStandardErrorNamedByJournalStream) {
+  struct stat st {};
+  ASSERT_EQ(fstat(STDERR_FILENO, &st), 0);
+  const std::string own = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  const std::string other = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino + 1);
+  for (const auto& [value, journal] : std::vector<std::pair<std::optional<std::string>, bool>>{
+           {own, true}, {other, false}, {own + "x", false}, {"", false}, {std::nullopt, false}}) {
+    if (value) setenv("JOURNAL_STREAM", value->c_str(), 1);
+    else unsetenv("JOURNAL_STREAM");
+    EXPECT_EQ(detail::ErrorStreamIsJournal(), journal) << value.value_or("(unset)");
+  }
+  unsetenv("JOURNAL_STREAM");
 }
 
 // A remote name with a line break and terminal codes, as an enterprise
