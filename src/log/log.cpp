@@ -39,7 +39,7 @@ std::string_view LevelName(Level l) {
   return "unknown";
 }
 
-// The journal's priorities are syslog's.
+// The journal's priorities are syslog's, one digit each.
 int SyslogPriority(Level l) {
   switch (l) {
     case Level::kPanic:
@@ -137,7 +137,8 @@ void Emit(Level level, std::string message) {
   std::vector<std::shared_ptr<Hook>> hooks;
   {
     std::lock_guard<std::mutex> lock(s.mu);
-    std::string line = s.journal ? "<" + std::to_string(SyslogPriority(level)) + ">" : std::string();
+    std::string line;
+    if (s.journal) line = {'<', static_cast<char>('0' + SyslogPriority(level)), '>'};
     line += FormatLocked(e, s.terminal);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), s.out);
