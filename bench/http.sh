@@ -6,9 +6,11 @@
 #   bench/http.sh [--server-cmd CMD] [--port N] [--admin-key KEY] [--duration 10s]
 #
 # By default the gateway is build/vesk-gateway, started in a fresh temporary
-# directory (it creates its store files there). --server-cmd replaces that
-# command; it is run in the same directory and must serve GET /enums on the
-# given port behind the given admin key. Not part of the test suite.
+# directory (it creates its store files there) against build/vesk-sandbox,
+# since it synchronises catalogs at start (./scripts/start builds both).
+# --server-cmd replaces that command; it is run in the same directory and
+# must serve GET /enums on the given port behind the given admin key. Not
+# part of the test suite.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,9 +29,12 @@ while [ $# -gt 0 ]; do
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
+with_sandbox=""
 if [ -z "$server_cmd" ]; then
-  server_cmd="$root/build/vesk-gateway -admin $admin_key -apikey k -authlogin l -password p -login u -port $port"
-  [ -x "$root/build/vesk-gateway" ] || { echo "build/vesk-gateway is not built" >&2; exit 1; }
+  for b in vesk-gateway vesk-sandbox; do
+    [ -x "$root/build/$b" ] || { echo "build/$b is not built" >&2; exit 1; }
+  done
+  with_sandbox=yes
 fi
 
 need=()
@@ -44,8 +49,9 @@ nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 work=$(mktemp -d)
 service_pid=""
 nginx_pid=""
+sandbox_pid=""
 cleanup() {
-  for pid in $service_pid $nginx_pid; do
+  for pid in $service_pid $nginx_pid $sandbox_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -83,6 +89,16 @@ load() {
 
 mkdir -p "$work/service" "$work/www" "$work/nginx-tmp"
 chmod 755 "$work" "$work/www"  # nginx workers do not run as the caller
+if [ -n "$with_sandbox" ]; then
+  "$root/build/vesk-sandbox" --dir "$work/sandbox" --port 0 --control-port 0 >"$work/sandbox.out" 2>"$work/sandbox.log" &
+  sandbox_pid=$!
+  for _ in $(seq 100); do grep -q '^vesk-sandbox ' "$work/sandbox.out" && break; sleep 0.1; done
+  line=$(grep '^vesk-sandbox ' "$work/sandbox.out") || { echo "the sandbox did not start" >&2; cat "$work/sandbox.log" >&2; exit 1; }
+  field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$line"; }
+  server_cmd="env VESK_TEST_URL=https://127.0.0.1:$(field https) SSL_CERT_FILE=$(field ca) VESK_ADMIN_KEY=$admin_key \
+    VESK_API_KEY=sandbox-api-key VESK_AUTH_PASSWORD=sandbox $root/build/vesk-gateway -authlogin sandbox -login bench \
+    -endpoint test -port $port"
+fi
 (cd "$work/service" && exec bash -c "exec $server_cmd") >"$work/service.log" 2>&1 &
 service_pid=$!
 if ! wait_ready "http://127.0.0.1:$port/enums" "$service_pid"; then
