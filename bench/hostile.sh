@@ -7,12 +7,14 @@
 #
 #   bench/hostile.sh [--port N] [--hostile N] [--keyed N] [--idle N]
 #
-# Runs build/vesk-gateway (a Release build) in a fresh temporary directory with
+# Runs build/vesk-gateway (a Release build) against build/vesk-sandbox (both
+# built by ./scripts/start; BUILD names another build directory) in a fresh temporary directory with
 # the default limits unless VESK_MAX_BODY_BYTES_IN_FLIGHT / VESK_MAX_CONNECTIONS
 # are set. Not part of the test suite.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$root" && realpath -m "${BUILD:-build}")  # where vesk-gateway and vesk-sandbox are
 port=18890
 admin_key=benchkey
 load_args=()
@@ -24,18 +26,20 @@ while [ $# -gt 0 ]; do
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
-gateway="$root/build/vesk-gateway"
-[ -x "$gateway" ] || { echo "build/vesk-gateway is not built" >&2; exit 1; }
+for b in vesk-gateway vesk-sandbox; do
+  [ -x "$build/$b" ] || { echo "$build/$b is not built" >&2; exit 1; }
+done
 command -v curl >/dev/null || { echo "curl is needed" >&2; exit 1; }
 budget_bytes=${VESK_MAX_BODY_BYTES_IN_FLIGHT:-$((256 * 1024 * 1024))}
 
 work=$(mktemp -d)
 service_pid=""
+sandbox_pid=""
 cleanup() {
-  if [ -n "$service_pid" ]; then
-    kill "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
+  for pid in $service_pid $sandbox_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,7 +47,10 @@ trap 'exit 130' INT TERM
 
 # The service and the load both hold thousands of sockets.
 ulimit -n "$(ulimit -Hn)"
-(cd "$work" && exec "$gateway" -admin "$admin_key" -apikey k -authlogin l -password p -login u -port "$port") \
+. "$root/bench/support/sandbox.sh"
+start_sandbox "$build/vesk-sandbox" "$work/sandbox" || exit 1
+mkdir "$work/service"
+(cd "$work/service" && exec env $(gateway_against_sandbox "$build/vesk-gateway" "$admin_key" "$port")) \
   >"$work/service.log" 2>&1 &
 service_pid=$!
 for _ in $(seq 1 300); do

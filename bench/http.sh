@@ -5,7 +5,8 @@
 #
 #   bench/http.sh [--server-cmd CMD] [--port N] [--admin-key KEY] [--duration 10s]
 #
-# By default the gateway is build/vesk-gateway, started in a fresh temporary
+# By default the gateway is build/vesk-gateway (BUILD names another build
+# directory), started in a fresh temporary
 # directory (it creates its store files there) against build/vesk-sandbox,
 # since it synchronises catalogs at start (./scripts/start builds both).
 # --server-cmd replaces that command; it is run in the same directory and
@@ -14,6 +15,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$root" && realpath -m "${BUILD:-build}")  # where vesk-gateway and vesk-sandbox are
 port=18888
 nginx_port=18889
 admin_key=benchkey
@@ -32,7 +34,7 @@ done
 with_sandbox=""
 if [ -z "$server_cmd" ]; then
   for b in vesk-gateway vesk-sandbox; do
-    [ -x "$root/build/$b" ] || { echo "build/$b is not built" >&2; exit 1; }
+    [ -x "$build/$b" ] || { echo "$build/$b is not built" >&2; exit 1; }
   done
   with_sandbox=yes
 fi
@@ -90,14 +92,9 @@ load() {
 mkdir -p "$work/service" "$work/www" "$work/nginx-tmp"
 chmod 755 "$work" "$work/www"  # nginx workers do not run as the caller
 if [ -n "$with_sandbox" ]; then
-  "$root/build/vesk-sandbox" --dir "$work/sandbox" --port 0 --control-port 0 >"$work/sandbox.out" 2>"$work/sandbox.log" &
-  sandbox_pid=$!
-  for _ in $(seq 100); do grep -q '^vesk-sandbox ' "$work/sandbox.out" && break; sleep 0.1; done
-  line=$(grep '^vesk-sandbox ' "$work/sandbox.out") || { echo "the sandbox did not start" >&2; cat "$work/sandbox.log" >&2; exit 1; }
-  field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$line"; }
-  server_cmd="env VESK_TEST_URL=https://127.0.0.1:$(field https) SSL_CERT_FILE=$(field ca) VESK_ADMIN_KEY=$admin_key \
-    VESK_API_KEY=sandbox-api-key VESK_AUTH_PASSWORD=sandbox $root/build/vesk-gateway -authlogin sandbox -login bench \
-    -endpoint test -port $port"
+  . "$root/bench/support/sandbox.sh"
+  start_sandbox "$build/vesk-sandbox" "$work/sandbox" || exit 1
+  server_cmd="env $(gateway_against_sandbox "$build/vesk-gateway" "$admin_key" "$port")"
 fi
 (cd "$work/service" && exec bash -c "exec $server_cmd") >"$work/service.log" 2>&1 &
 service_pid=$!

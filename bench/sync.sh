@@ -18,15 +18,11 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-"$build/vesk-sandbox" --dir "$work/sandbox" --port 0 --control-port 0 --size "businessEntities=$n" \
-  >"$work/sandbox.out" 2>"$work/sandbox.log" &
-pids+=($!)
-sandbox_pid=$!
-for _ in $(seq 100); do grep -q '^vesk-sandbox ' "$work/sandbox.out" && break; sleep 0.1; done
-line=$(cat "$work/sandbox.out")
-https=$(sed -n 's/.* https=\([0-9]*\).*/\1/p' <<<"$line")
-export SSL_CERT_FILE=$(sed -n 's/.* ca=\([^ ]*\).*/\1/p' <<<"$line")
-url="https://127.0.0.1:$https"
+. bench/support/sandbox.sh
+start_sandbox "$build/vesk-sandbox" "$work/sandbox" --size "businessEntities=$n"
+pids+=("$sandbox_pid")
+export SSL_CERT_FILE=$sandbox_ca
+url=$sandbox_url
 
 "$build/bench-sync-parse" "$url/platform/services/2.1/EnterpriseService" $((n / page)) "$page" | tee "$work/parse.txt"
 
