@@ -178,6 +178,11 @@ class TxImpl final : public Tx {
   Status Rollback() override;
   const Status& status() const override { return error_; }
 
+  // The state this transaction sees and the pages it may read, for a copy of
+  // it (store/backup.h); valid while the transaction is open.
+  const format::Meta& meta() const { return meta_; }
+  const PageSpace& pages() const { return space_; }
+
  private:
   friend class BucketImpl;
   friend class CursorImpl;
