@@ -16,7 +16,10 @@ class Filler {
  public:
   Filler(DB& target, uint64_t batch_bytes) : target_(target), batch_bytes_(batch_bytes) {}
 
-  Status Begin() { return target_.Begin(true, &tx_); }
+  Status Begin() {
+    if (Status s = target_.Begin(true, &tx_); !s.ok()) return s;
+    return tx_->FillPagesWhole();
+  }
   Status Finish() { return tx_->Commit(); }
 
   // Creates the bucket `name` inside the one at `path` (the top level when empty).

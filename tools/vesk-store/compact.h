@@ -1,6 +1,6 @@
 // A compacted copy of a store file: every bucket walked in key order and put
-// into a new file, so that the copy holds no free pages and no half-emptied
-// ones.
+// into a new file with its pages filled whole, so that the copy holds no free
+// pages and no half-empty ones.
 #pragma once
 
 #include <cstdint>
