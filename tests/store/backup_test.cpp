@@ -1,6 +1,5 @@
 // Copies of an open file made while writers go on (store/backup.h).
 #include <condition_variable>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -14,10 +13,10 @@ namespace {
 
 constexpr char kBucket[] = "numbers";
 
+// Zero-padded, so that key order is number order.
 std::string Key(uint64_t n) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%010llu", static_cast<unsigned long long>(n));
-  return buf;
+  std::string digits = std::to_string(n);
+  return std::string(10 - digits.size(), '0') + digits;
 }
 
 // About five values to a page, so the file spans many pages.
