@@ -22,6 +22,7 @@ set(VESK_MODULES
   vetDocument
   stockEntry
   settings
+  backup
   enums
   app)
 foreach(m IN LISTS VESK_MODULES)

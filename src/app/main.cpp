@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
                                .my_business_entity = mybusinessentity_usecase,
                                .enums = enums_usecase,
                                .settings = settings_usecase,
+                               .backup = std::make_shared<backup::BackupUsecase>(files),
                                .background = Tasks::New(),
                                .live_log = app::LogBroadcaster::Start(app::WSLogChan(), {})});
 

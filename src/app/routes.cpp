@@ -1,6 +1,7 @@
 #include "app/routes.h"
 
 #include "application/delivery/http/application_handler.h"
+#include "backup/delivery/http/backup_handler.h"
 #include "config/params.h"
 #include "console/console_handler.h"
 #include "enums/delivery/http/enums_handler.h"
@@ -30,6 +31,7 @@ void RegisterRoutes(http::Server& server, const Usecases& u) {
   myBusinessEntity::NewMyBusinessEntityHandler(server, u.my_business_entity);
   enums::NewEnumsHandler(server, u.enums);
   settings::NewSettingsHandler(server, u.settings);
+  backup::NewBackupHandler(server, u.backup);
   console::NewConsoleHandler(server);
   server.HandleWebSocket("/ws", LiveLogRoute(u.live_log, config::AdminKey, kLiveLogKeyWithin));
 }

@@ -7,6 +7,7 @@
 
 #include "app/livelog.h"
 #include "application/usecase/application_usecase.h"
+#include "backup/usecase/backup_usecase.h"
 #include "base/tasks.h"
 #include "catalog/members.h"
 #include "enums/usecase/enums_usecase.h"
@@ -31,6 +32,7 @@ struct Usecases {
   std::shared_ptr<myBusinessEntity::MyBusinessEntityUsecase> my_business_entity;
   std::shared_ptr<const enums::Usecase> enums;
   std::shared_ptr<settings::Usecase> settings;
+  std::shared_ptr<const backup::Usecase> backup;
   std::shared_ptr<Tasks> background;  // where the catalog synchronisations run
   std::shared_ptr<LogBroadcaster> live_log;
 };

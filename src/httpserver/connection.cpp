@@ -237,7 +237,7 @@ struct WriteMode {
   unsigned version;  // of the request: 10 or 11
 };
 
-std::string HeaderBlock(const Response& res, std::size_t body_size, WriteMode mode) {
+std::string HeaderBlock(const Response& res, std::uint64_t body_size, WriteMode mode) {
   std::string out;
   out.reserve(128 + res.headers.size() * 48);
   out.append("HTTP/1.1 ").append(std::to_string(res.status)).append(" ").append(ReasonPhrase(res.status));
@@ -253,12 +253,39 @@ std::string HeaderBlock(const Response& res, std::size_t body_size, WriteMode mo
   return out;
 }
 
-// Header and body go out in one gather write, the parts without being joined.
+// A body source that hands over fewer or more bytes than it announced.
+const error_code kSourceBroken = make_error_code(boost::system::errc::message_size);
+
+// The pieces of a body source, each within its own deadline; fails when the
+// client is gone or too slow, or the source breaks its size, so the
+// connection ends at once and the source with it.
+error_code WriteSource(DeadlineStream& stream, BodySource& source, std::chrono::milliseconds timeout) {
+  const std::uint64_t size = source.size();
+  std::uint64_t sent = 0;
+  error_code ec;
+  source.WriteTo([&](std::string_view piece) {
+    if (piece.size() > size - sent) {
+      ec = kSourceBroken;
+      return false;
+    }
+    stream.ExpireAfter(timeout);
+    asio::write(stream, asio::buffer(piece.data(), piece.size()), ec);
+    sent += piece.size();
+    return !ec;
+  });
+  if (!ec && sent != size) ec = kSourceBroken;
+  return ec;
+}
+
+// Header and body go out in one gather write, the parts without being joined;
+// a body source after the header, piece by piece.
 error_code WriteResponse(DeadlineStream& stream, const Response& res, WriteMode mode,
                          std::chrono::milliseconds timeout) {
   std::vector<asio::const_buffer> bufs;
-  std::size_t size = 0;
-  if (res.parts.empty()) {
+  std::uint64_t size = 0;
+  if (res.source) {
+    size = res.source->size();
+  } else if (res.parts.empty()) {
     bufs.emplace_back(res.body.data(), res.body.size());
     size = res.body.size();
   } else {
@@ -267,12 +294,14 @@ error_code WriteResponse(DeadlineStream& stream, const Response& res, WriteMode 
       size += p.size();
     }
   }
+  const bool send_body = mode.send_body && StatusAllowsBody(res.status);
   std::string head = HeaderBlock(res, size, mode);
-  if (!mode.send_body || !StatusAllowsBody(res.status)) bufs.clear();
+  if (!send_body) bufs.clear();
   bufs.insert(bufs.begin(), asio::const_buffer(head.data(), head.size()));
   error_code ec;
   stream.ExpireAfter(timeout);
   asio::write(stream, bufs, ec);
+  if (!ec && send_body && res.source) ec = WriteSource(stream, *res.source, timeout);
   return ec;
 }
 

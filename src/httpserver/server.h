@@ -44,6 +44,25 @@ struct Request {
   ConnectionSide* side_ = nullptr;  // set by the server while it serves the request
 };
 
+// A body made while it is sent, for answers too large to hold in memory: the
+// server takes it piece by piece as fast as the client takes the bytes. Its
+// size is known before the first piece, so it goes out with a Content-Length
+// like every other body, and a client can tell a transfer cut short.
+class BodySource {
+ public:
+  // Takes one piece, valid during the call only; false when the client is
+  // gone, too slow, or the pieces go past size().
+  using Write = std::function<bool(std::string_view piece)>;
+
+  virtual ~BodySource() = default;
+  // Bytes of the whole body.
+  virtual std::uint64_t size() const = 0;
+  // Hands the body to `write` in order, returning as soon as write answers
+  // false. Called on the connection's thread, at most once; a body not sent
+  // (a HEAD request, a status without body) is destroyed without the call.
+  virtual void WriteTo(const Write& write) = 0;
+};
+
 struct Response {
   int status = 200;
   // Written as given, in this order, except Content-Length, which the server
@@ -55,6 +74,10 @@ struct Response {
   // empty it is the body and `body` is ignored.
   std::vector<std::string_view> parts;
   std::shared_ptr<const void> keep;
+  // Alternative body made while it is sent; when set it is the body, and
+  // `body` and `parts` are ignored. It lives until the answer is written or
+  // the client is gone.
+  std::unique_ptr<BodySource> source;
 
   // Replaces every header of that name (case-insensitive) by one line.
   void Set(std::string name, std::string value);
@@ -98,7 +121,8 @@ struct RouteEntry {
 
 struct ServerOptions {
   // Longest wait for one whole request to arrive (an idle keep-alive connection
-  // included) and for one response to be taken by the client.
+  // included) and for one response, or one piece of a BodySource, to be taken
+  // by the client.
   std::chrono::milliseconds io_timeout = std::chrono::seconds(30);
   // Connections served at once. At the cap the server stops accepting until
   // one closes; the kernel's listen backlog holds the clients that come meanwhile.

@@ -174,9 +174,15 @@ class TxImpl final : public Tx {
   Status DeleteBucket(std::string_view name) override { return root_.DeleteBucket(name); }
   Cursor NewCursor() override { return root_.NewCursor(); }
 
+  Status FillPagesWhole() override;
   Status Commit() override;
   Status Rollback() override;
   const Status& status() const override { return error_; }
+
+  // The state this transaction sees and the pages it may read, for a copy of
+  // it (store/backup.h); valid while the transaction is open.
+  const format::Meta& meta() const { return meta_; }
+  const PageSpace& pages() const { return space_; }
 
  private:
   friend class BucketImpl;
@@ -191,6 +197,7 @@ class TxImpl final : public Tx {
   void Damaged(Status s);
   bool usable() const { return !closed_; }
   uint32_t page_size() const { return static_cast<uint32_t>(space_.page_size); }
+  uint64_t split_size() const;  // writers only
   Node* NewNode(BucketImpl* bucket, bool is_leaf);
   std::string_view Save(std::string_view bytes);
   uint8_t* Allocate(uint64_t size, uint64_t* pgid, uint32_t* overflow);

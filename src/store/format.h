@@ -50,6 +50,13 @@ inline constexpr uint64_t kMaxMapStep = 1ull << 30;
 inline constexpr size_t kMinKeysPerPage = 2;
 inline constexpr size_t MinKeys(bool is_leaf) { return is_leaf ? kMinKeysPerPage - 1 : kMinKeysPerPage; }
 inline constexpr uint64_t SmallNodeSize(uint64_t page_size) { return page_size / 4; }
+// A node that does not fit its page is cut into pieces of at most SplitSize
+// bytes: half a page, so that keys put between its keys later find room, or
+// for a load in key order, where none come, the most that one page holds
+// (PagesFor below).
+inline constexpr uint64_t SplitSize(uint64_t page_size, bool fill_whole) {
+  return fill_whole ? page_size - 1 : page_size / 2;
+}
 
 // The most page levels of one bucket's tree, and the most levels of buckets
 // nested in buckets. Every walk stops there, so that a damaged file that

@@ -73,8 +73,7 @@ std::vector<uint64_t> Freelist::All() const {
   return all;
 }
 
-bool ReadFreelistPage(const PageSpace& space, uint64_t id, std::vector<uint64_t>* ids,
-                      uint32_t* overflow) {
+bool DecodeFreelistPage(const PageSpace& space, uint64_t id, FreelistIds* out) {
   if (id < format::kMetaPages || id >= space.limit) return false;
   const uint8_t* p = space.base + id * space.page_size;
   auto h = format::Load<format::PageHeader>(p);
@@ -88,9 +87,17 @@ bool ReadFreelistPage(const PageSpace& space, uint64_t id, std::vector<uint64_t>
     at += 8;
   }
   if (count > (span - at) / 8) return false;
-  ids->resize(count);
-  for (uint64_t i = 0; i < count; ++i) (*ids)[i] = format::Load<uint64_t>(p + at + 8 * i);
-  *overflow = h.overflow;
+  *out = {p + at, count, h.overflow};
+  return true;
+}
+
+bool ReadFreelistPage(const PageSpace& space, uint64_t id, std::vector<uint64_t>* ids,
+                      uint32_t* overflow) {
+  FreelistIds list;
+  if (!DecodeFreelistPage(space, id, &list)) return false;
+  ids->resize(list.count);
+  for (uint64_t i = 0; i < list.count; ++i) (*ids)[i] = list[i];
+  *overflow = list.overflow;
   return true;
 }
 

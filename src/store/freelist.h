@@ -40,8 +40,19 @@ class Freelist {
   uint64_t pending_count_ = 0;
 };
 
-// Reads the page numbers of the freelist page `id` in their stored order;
-// false when the page is not a well-formed freelist page inside `space`.
+// The page numbers a freelist page lists, read in place from its page.
+struct FreelistIds {
+  const uint8_t* first = nullptr;
+  uint64_t count = 0;
+  uint32_t overflow = 0;  // of the freelist page
+  uint64_t operator[](uint64_t i) const { return format::Load<uint64_t>(first + 8 * i); }
+};
+
+// The list of the freelist page `id`, in its stored order; false when the
+// page is not a well-formed freelist page inside `space`.
+bool DecodeFreelistPage(const PageSpace& space, uint64_t id, FreelistIds* out);
+
+// The same, copied out.
 bool ReadFreelistPage(const PageSpace& space, uint64_t id, std::vector<uint64_t>* ids,
                       uint32_t* overflow);
 

@@ -205,10 +205,10 @@ void Node::Drop(Node* child) {
 }
 
 // A node that does not fit one page is cut at the first element from the
-// third on that would take the running size past half a page, leaving at
+// third on that would take the running size past split_size, leaving at
 // least two elements in the rest, and the rest is cut again the same way.
 // Answers the new siblings, in order.
-std::vector<Node*> Node::Split(uint64_t page_size) {
+std::vector<Node*> Node::Split(uint64_t page_size, uint64_t split_size) {
   constexpr size_t kMin = format::kMinKeysPerPage;
   const size_t n = inodes_.size();
   std::vector<size_t> cuts;  // where each new sibling begins
@@ -218,7 +218,7 @@ std::vector<Node*> Node::Split(uint64_t page_size) {
     size_t cut = n - kMin;
     for (size_t i = begin; i < n - kMin; ++i) {
       uint64_t el = format::NodeElementSize(inodes_[i].key.size(), inodes_[i].value.size());
-      if (i - begin >= kMin && size + el > page_size / 2) {
+      if (i - begin >= kMin && size + el > split_size) {
         cut = i;
         break;
       }
@@ -259,7 +259,7 @@ bool Node::Spill() {
   }
   children_.clear();
 
-  std::vector<Node*> siblings = Split(tx->page_size());
+  std::vector<Node*> siblings = Split(tx->page_size(), tx->split_size());
   WriteToNewPages();
   for (Node* n : siblings) n->WriteToNewPages();
   // A root that split got a new parent, which nobody else will spill.

@@ -68,7 +68,7 @@ class Node {
   void CollapseRoot();
   void Drop(Node* child);
   void Adopt(std::vector<Inode>& inodes);
-  std::vector<Node*> Split(uint64_t page_size);
+  std::vector<Node*> Split(uint64_t page_size, uint64_t split_size);
   void WriteToNewPages();
 
   BucketImpl* bucket_;

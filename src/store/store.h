@@ -126,6 +126,12 @@ class Tx {
   // Walks the names of the top-level buckets.
   virtual Cursor NewCursor() = 0;
 
+  // For a load in key order, such as a compaction: the pages this writer's
+  // commit splits are filled whole instead of half, so the load takes about
+  // half the pages; keys put between their keys later split them again.
+  // TxNotWritable in a read transaction.
+  virtual Status FillPagesWhole() = 0;
+
   virtual Status Commit() = 0;
   virtual Status Rollback() = 0;
   // The first damage met while reading, else OK.

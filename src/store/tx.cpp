@@ -90,6 +90,15 @@ void TxImpl::Free(uint64_t pgid, uint32_t overflow) {
   w_->freelist.Free(meta_.txid, pgid, uint64_t{overflow} + 1);
 }
 
+uint64_t TxImpl::split_size() const { return format::SplitSize(page_size(), w_->fill_whole); }
+
+Status TxImpl::FillPagesWhole() {
+  if (closed_) return Status::TxClosed();
+  if (!writable_) return Status::TxNotWritable();
+  w_->fill_whole = true;
+  return Status::OK();
+}
+
 Status TxImpl::Rollback() {
   if (closed_) return Status::TxClosed();
   End(false, nullptr);

@@ -33,6 +33,7 @@ class Arena {
 };
 
 struct WriteState {
+  bool fill_whole = false;  // see Tx::FillPagesWhole
   Freelist freelist;
   uint32_t freelist_overflow = 0;
   std::deque<Node> nodes;  // a deque keeps node addresses stable

@@ -106,6 +106,7 @@ TEST_F(StoreApi, ReadOnlyClosedAndUnopened) {
   EXPECT_EQ(tx->CreateBucket("c").ToString(), "tx not writable");
   EXPECT_EQ(tx->DeleteBucket("b").ToString(), "tx not writable");
   EXPECT_EQ(tx->Commit().ToString(), "tx not writable");
+  EXPECT_EQ(tx->FillPagesWhole().ToString(), "tx not writable");
   EXPECT_TRUE(tx->Rollback().ok());
   EXPECT_EQ(tx->Rollback().ToString(), "tx closed");
 
@@ -115,6 +116,7 @@ TEST_F(StoreApi, ReadOnlyClosedAndUnopened) {
   EXPECT_EQ(b->Put("k", "w").ToString(), "tx closed");
   EXPECT_EQ(tx->Commit().ToString(), "tx closed");
   EXPECT_EQ(tx->CreateBucket("c").ToString(), "tx closed");
+  EXPECT_EQ(tx->FillPagesWhole().ToString(), "tx closed");
   tx.reset();
 
   ASSERT_TRUE(db_->Close().ok());
@@ -135,6 +137,42 @@ TEST_F(StoreApi, ReadOnlyOpenNeitherWaitsNorWrites) {
   std::unique_ptr<DB> missing;
   EXPECT_TRUE(DB::Open(dir_.File("missing.db"), o, &missing).IsIOError());
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing.db")));
+}
+
+// A load in key order leaves its pages half full, so that later puts between
+// its keys find room; asked to, it fills them whole, and such pages still
+// take puts between their keys.
+TEST(StoreFill, ALoadInKeyOrderFillsPagesWholeWhenAsked) {
+  ScratchDir dir;
+  std::map<bool, FileStats> stats;
+  for (bool whole : {false, true}) {
+    const std::string path = dir.File(whole ? "whole.db" : "half.db");
+    auto db = OpenOrDie(path);
+    ASSERT_TRUE(db->Update([&](Tx& tx) {
+                  if (Status s = whole ? tx.FillPagesWhole() : Status::OK(); !s.ok()) return s;
+                  Bucket* b = nullptr;
+                  if (Status s = tx.CreateBucket("b", &b); !s.ok()) return s;
+                  for (int i = 0; i < 3000; ++i) {
+                    if (Status s = b->Put(std::to_string(100000 + 2 * i), std::string(100, 'v')); !s.ok()) return s;
+                  }
+                  return Status::OK();
+                }).ok());
+    CheckResult r;
+    ASSERT_TRUE(CheckFile(path, nullptr, &r).ok());
+    EXPECT_TRUE(r.faults.empty());
+    stats[whole] = r.stats;
+    ASSERT_TRUE(db->Update([](Tx& tx) {
+                  for (int i = 0; i < 3000; i += 7) {
+                    if (Status s = tx.GetBucket("b")->Put(std::to_string(100001 + 2 * i), "between"); !s.ok()) return s;
+                  }
+                  return Status::OK();
+                }).ok());
+    db.reset();
+    ExpectSound(path);
+  }
+  EXPECT_LT(stats[false].fill_ratio(), 0.6);
+  EXPECT_GT(stats[true].fill_ratio(), 0.9);
+  EXPECT_LT(stats[true].leaf_pages * 10, stats[false].leaf_pages * 6);
 }
 
 TEST_F(StoreApi, UpdateRollsBackWhenTheFunctionFails) {

@@ -95,18 +95,19 @@ inline void PatchFile(const std::string& path, uint64_t offset, std::string_view
 }
 
 // A run of the built vesk-store tool: exit status (-1 when it did not exit,
-// e.g. crashed) and standard output.
+// e.g. crashed) and standard output, with standard error after it when
+// `with_errors` is set.
 struct ToolRun {
   int code;
   std::string out;
 };
 
-inline ToolRun Tool(const std::string& args) {
+inline ToolRun Tool(const std::string& args, bool with_errors = false) {
 #ifdef _WIN32
-  std::string cmd = std::string(VESK_STORE_TOOL) + " " + args + " 2>NUL";
+  std::string cmd = std::string(VESK_STORE_TOOL) + " " + args + (with_errors ? " 2>&1" : " 2>NUL");
   FILE* p = _popen(cmd.c_str(), "rb");
 #else
-  std::string cmd = std::string(VESK_STORE_TOOL) + " " + args + " 2>/dev/null";
+  std::string cmd = std::string(VESK_STORE_TOOL) + " " + args + (with_errors ? " 2>&1" : " 2>/dev/null");
   FILE* p = popen(cmd.c_str(), "r");
 #endif
   ToolRun r{-1, {}};

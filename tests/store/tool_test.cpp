@@ -118,5 +118,83 @@ TEST(StoreTool, DumpFailsOnABucketItCannotOpen) {
   EXPECT_EQ(Tool("check " + path).code, 1);
 }
 
+// A file that went through many deletes keeps its size; its compacted copy
+// holds the same buckets, keys and values in fewer pages.
+TEST(StoreTool, CompactOfAFileAfterManyDeletesIsSmallerAndDumpsTheSame) {
+  ScratchDir dir;
+  const std::string source = dir.File("used.db"), target = dir.File("compact.db");
+  {
+    auto db = OpenOrDie(source);
+    for (int batch = 0; batch < 10; ++batch) {
+      ASSERT_TRUE(db->Update([&](Tx& tx) {
+                    Bucket* a = nullptr;
+                    Bucket* n = nullptr;
+                    if (Status s = tx.CreateBucketIfNotExists("a", &a); !s.ok()) return s;
+                    if (Status s = a->CreateBucketIfNotExists("nested", &n); !s.ok()) return s;
+                    for (int i = batch * 500; i < (batch + 1) * 500; ++i) {
+                      if (Status s = a->Put("key" + std::to_string(i), std::string(200, char('a' + i % 26))); !s.ok()) {
+                        return s;
+                      }
+                      if (Status s = n->Put(std::to_string(i), "v"); !s.ok()) return s;
+                    }
+                    return tx.CreateBucketIfNotExists("empty");
+                  }).ok());
+    }
+    ASSERT_TRUE(db->Update([](Tx& tx) {
+                  Bucket* a = tx.GetBucket("a");
+                  for (int i = 0; i < 5000; ++i) {
+                    if (i % 10 == 0) continue;
+                    if (Status s = a->Delete("key" + std::to_string(i)); !s.ok()) return s;
+                  }
+                  return Status::OK();
+                }).ok());
+  }
+  ToolRun run = Tool("compact " + source + " " + target, true);
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("compacted " + source), std::string::npos) << run.out;
+  EXPECT_EQ(Tool("check " + target).out, "ok\n");
+  ToolRun before = Tool("dump " + source), after = Tool("dump " + target);
+  EXPECT_EQ(before.code, 0);
+  EXPECT_TRUE(after.out == before.out);
+  EXPECT_NE(after.out.find("\"key4990\""), std::string::npos);
+  EXPECT_LT(std::filesystem::file_size(target) * 2, std::filesystem::file_size(source));
+  EXPECT_FALSE(std::filesystem::exists(target + ".lock"));
+}
+
+// A refused or failed compaction says why, ends with status 1 and leaves no
+// target behind (nor changes one that was there).
+TEST(StoreTool, CompactRefusesAFileInUseAnExistingTargetAndADamagedFile) {
+  ScratchDir dir;
+  const std::string sound = dir.File("sound.db"), held = dir.File("held.db"), damaged = dir.File("damaged.db");
+  const std::string existing = dir.File("existing.db");
+  OpenOrDie(sound).reset();
+  auto holder = OpenOrDie(held);
+  // "b" is listed but hidden from a lookup by its name.
+  HandFile()
+      .Freelist(2, {})
+      .Leaf(3, {{"b", InlineBucket({}), true}, {"a", InlineBucket({{"k", "v"}}), true}})
+      .Write(damaged, 3, 2);
+  std::ofstream(existing) << "keep";
+  struct Case {
+    std::string source, target, message;
+  };
+  const Case cases[] = {
+      {held, dir.File("t1.db"), held + " is open in another process; stop the service first"},
+      {sound, existing, existing + " exists; the copy goes to a new file only"},
+      {damaged, dir.File("t2.db"), "cannot copy " + damaged + " to " + dir.File("t2.db") + ": bucket not found"},
+      {dir.File("missing.db"), dir.File("t3.db"), "cannot copy " + dir.File("missing.db") + " to " + dir.File("t3.db")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    ToolRun run = Tool("compact " + c.source + " " + c.target, true);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("vesk-store: compact: " + c.message), std::string::npos) << run.out;
+    if (c.target != existing) {
+      EXPECT_FALSE(std::filesystem::exists(c.target));
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(existing), "keep");
+}
+
 }  // namespace
 }  // namespace vesk::store::testing

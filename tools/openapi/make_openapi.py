@@ -11,6 +11,7 @@ import pathlib
 JSON = "application/json"
 TEXT = "text/plain"
 XML = "application/xml"
+BINARY = "application/octet-stream"
 
 
 def ref(name):
@@ -212,6 +213,20 @@ def service():
     }
 
 
+def backups():
+    """One route per store file, each streaming a copy of the file's state."""
+    def backup(name):
+        return op(f"A consistent copy of {name}: the state committed when the request arrived, streamed while the "
+                  "service goes on working; it passes `vesk-store check`",
+                  {"200": {"description": f"the store file, as an attachment named {name}; a transfer cut short "
+                                          "has fewer bytes than its Content-Length",
+                           "headers": {"Content-Disposition": {"schema": {
+                               "type": "string", "const": f'attachment; filename="{name}"'}}},
+                           **body({"type": "string", "contentMediaType": BINARY}, BINARY)}},
+                  tag="Backup")
+    return {f"/backup/{name}": {"get": backup(name)} for name in ["vesk.db", "catalog.db", "settings.db"]}
+
+
 def console():
     public = {"security": [], "tags": ["Console"]}
 
@@ -300,7 +315,7 @@ def path_param(name, description, key=None):
 def main():
     paths = {}
     for group in [applications(), vet_documents(), stock_entries(), *[catalog(*c) for c in CATALOGS],
-                  my_business_entity(), service(), console()]:
+                  my_business_entity(), service(), backups(), console()]:
         paths.update(group)
     doc = {
         "openapi": "3.1.0",
@@ -309,7 +324,7 @@ def main():
                                 "files, the live log and browser preflights carries the admin key."},
         "security": [{"adminKey": []}],
         "tags": [{"name": n} for n in ["Own business entity", "Applications", "Documents", "Stock", "Catalogs",
-                                        "Service", "Console", "Live log"]],
+                                        "Service", "Backup", "Console", "Live log"]],
         "paths": paths,
         "components": {
             "securitySchemes": {"adminKey": {

@@ -1,18 +1,22 @@
-// vesk-store: checks, dumps and measures store files for operators.
+// vesk-store: checks, dumps, measures and compacts store files for operators.
 //
-// The tool only reads. It never takes the lock of a file, so it never waits
-// for the running service; when the service holds the file it says so on
-// standard error and reads anyway, and a commit made meanwhile may then show
-// up as faults or a mixed state.
+// The tool never takes the lock of a file it reads, so it never waits for the
+// running service; when the service holds the file it says so on standard
+// error and reads anyway, and a commit made meanwhile may then show up as
+// faults or a mixed state. Compacting is refused for a file the service
+// holds, since its copy would be taken from such a state.
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #endif
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
+#include "compact.h"
 #include "json_text.h"
 #include "store/check.h"
 #include "store/env.h"
@@ -24,7 +28,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: vesk-store check FILE        verify every invariant of the file format\n"
     "       vesk-store dump FILE [BUCKET] print buckets, keys and values as JSON\n"
-    "       vesk-store stats FILE         page counts, fill ratio and free pages\n";
+    "       vesk-store stats FILE         page counts, fill ratio and free pages\n"
+    "       vesk-store compact SOURCE TARGET  write a compacted copy of a file no process has open\n";
+
+// Puts of a compaction committed together: bounds the memory of its write
+// transaction while keeping commits, each flushed to disk, few.
+constexpr uint64_t kCompactBatchBytes = 32ull << 20;
 
 int Fail(std::string_view what) {
   std::fprintf(stderr, "vesk-store: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -38,6 +47,32 @@ void WarnIfInUse(const std::string& path) {
                  "a commit in progress may show as faults\n",
                  path.c_str());
   }
+}
+
+int CompactFailed(const std::string& what) {
+  std::fprintf(stderr, "vesk-store: compact: %s\n", what.c_str());
+  return 1;
+}
+
+int RunCompact(const std::string& source, const std::string& target) {
+  if (Env::Default()->LockHeld(source + ".lock")) {
+    return CompactFailed(source + " is open in another process; stop the service first");
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(target, ec) || ec) {
+    return CompactFailed(target + " exists; the copy goes to a new file only");
+  }
+  if (Status s = tool::Compact(source, target, kCompactBatchBytes); !s.ok()) {
+    std::filesystem::remove(target, ec);  // nobody else's: it did not exist
+    return CompactFailed("cannot copy " + source + " to " + target + ": " + std::string(s.message()));
+  }
+  auto size = [](const std::string& p) {
+    std::error_code e;
+    return static_cast<unsigned long long>(std::filesystem::file_size(p, e));
+  };
+  std::printf("compacted %s (%llu bytes) into %s (%llu bytes)\n", source.c_str(), size(source), target.c_str(),
+              size(target));
+  return 0;
 }
 
 int Check(const std::string& path) {
@@ -159,6 +194,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string cmd = argv[1], path = argv[2];
+  if (cmd == "compact" && argc == 4) return RunCompact(path, argv[3]);
   WarnIfInUse(path);
   if (cmd == "check" && argc == 3) return Check(path);
   if (cmd == "stats" && argc == 3) return Stats(path);
