@@ -31,6 +31,9 @@ void RegisterRoutes(http::Server& server, const Usecases& u) {
   enums::NewEnumsHandler(server, u.enums);
   settings::NewSettingsHandler(server, u.settings);
   console::NewConsoleHandler(server);
+#if VESK_METRICS
+  metrics::NewMetricsHandler(server, u.metrics);
+#endif
   server.HandleWebSocket("/ws", LiveLogRoute(u.live_log, config::AdminKey, kLiveLogKeyWithin));
 }
 

@@ -102,4 +102,20 @@ Error ApplicationRepository::DeleteWithTx(const std::string& id, store::Tx& tx) 
   return Plain("DeleteWithTx could not delete appplications: ", persistence::Delete(tx, kBucket, id));
 }
 
+Result<ApplicationRepository::Tally> ApplicationRepository::CountByTypeAndStatus() {
+  Tally tally;
+  Error err = persistence::View(db_, [&](store::Tx& tx) {
+    if (store::Bucket* b = tx.GetBucket(kBucket)) {
+      store::Cursor c = b->NewCursor();
+      for (c.First(); c.Valid(); c.Next()) {
+        Place p;
+        if (!c.IsBucket() && json::Unmarshal(c.value(), p).ok()) ++tally[{std::move(p.Type), std::move(p.Status)}];
+      }
+    }
+    return Error();
+  });
+  if (err) return err;
+  return tally;
+}
+
 }  // namespace vesk::application
