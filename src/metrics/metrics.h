@@ -30,11 +30,11 @@ namespace vesk::metrics {
 
 // What a scrape reads at its moment; any part may be left empty.
 struct Sources {
-  std::vector<std::pair<std::string, store::DB*>> files;  // by file name ("vesk.db")
-  std::shared_ptr<application::ApplicationRepository> applications;
-  std::vector<std::shared_ptr<catalog::CatalogUsecase>> catalogs;
-  std::function<http::Load()> server_load;
-  std::function<std::size_t()> live_log_readers;
+  std::vector<std::pair<std::string, store::DB*>> files{};  // by file name ("vesk.db")
+  std::shared_ptr<application::ApplicationRepository> applications{};
+  std::vector<std::shared_ptr<catalog::CatalogUsecase>> catalogs{};
+  std::function<http::Load()> server_load{};
+  std::function<std::size_t()> live_log_readers{};
 };
 
 class Metrics final : public http::Observer, public remote::CallObserver, public application::Observer {

@@ -71,7 +71,7 @@ struct Parts {
   // The bounds of every call to the remote service.
   remote::Limits limits;
   // Told of every step of every application; may be null.
-  std::shared_ptr<Observer> observer;
+  std::shared_ptr<Observer> observer{};
 };
 
 class applicationUsecase : public Usecase {
