@@ -10,6 +10,8 @@
 //    one with the observer installed, one without. Phases alternate (a round
 //    is one of each); prints per phase and on average the throughput and
 //    latency percentiles, and the ratio.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "app/routes.h"
+#include "bench/support/cpu.h"
+#include "bench/support/load.h"
 #include "application/usecase/statuses.h"
 #include "catalog/members.h"
 #include "enums/delivery/http/enums_handler.h"
@@ -40,19 +44,6 @@ const std::string kKey = "bench-key";
 constexpr int kLoadConnections = 4;
 constexpr const char* kKinds[] = {"GetVetDocumentList", "GetStockEntryList", "ProcessIncomingConsignment",
                                   "ResolveDiscrepancy"};
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::size_t k = static_cast<std::size_t>(p * (v.size() - 1));
-  std::nth_element(v.begin(), v.begin() + k, v.end());
-  return v[k];
-}
-
-void Guard(http::Server& server) {
-  server.Use(middleware::CORS());
-  middleware::GoMiddleware auth{[]() -> const std::string& { return kKey; }, {}};
-  server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
-}
 
 // Every series the service can have, each with a value.
 void Fill(metrics::Metrics& m, http::Server& every_route, application::ApplicationRepository& applications) {
@@ -95,28 +86,24 @@ struct Phase {
   bool observed = false;
   std::vector<double> latencies_us;
   double seconds = 0;
+  double cpu_seconds = 0;  // of the whole process, load clients included
 };
 
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
 void RunPhase(uint16_t port, Phase& phase, double seconds) {
-  std::vector<std::vector<double>> lat(kLoadConnections);
-  std::vector<std::thread> load;
+  const double cpu_before = CpuSeconds();
   const Clock::time_point start = Clock::now();
   const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  const std::string request = RequestText("GET", "/enums", "Authorization: " + kKey + "\r\n");
-  for (int i = 0; i < kLoadConnections; ++i) {
-    load.emplace_back([&, i] {
-      Client c(port);
-      while (Clock::now() < end) {
-        Clock::time_point t = Clock::now();
-        c.Send(request);
-        if (!c.Read()) return;
-        lat[i].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
-      }
-    });
-  }
-  for (auto& t : load) t.join();
+  phase.latencies_us =
+      bench::KeepAliveLoad(port, RequestText("GET", "/enums", "Authorization: " + kKey + "\r\n"), kLoadConnections, end);
   phase.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  for (auto& l : lat) phase.latencies_us.insert(phase.latencies_us.end(), l.begin(), l.end());
+  phase.cpu_seconds = CpuSeconds() - cpu_before;
 }
 
 }  // namespace
@@ -139,15 +126,20 @@ int main(int argc, char** argv) {
       std::make_shared<catalog::RegionUsecase>(catalog::RegionRepository::New(*files->catalog).value()),
       std::make_shared<catalog::PurposeUsecase>(catalog::PurposeRepository::New(*files->catalog).value())};
 
-  // The observed server: the service's every route, for the route labels.
+  // Two servers alike, with the service's every route (for the route
+  // labels), but for the observer.
   auto metrics = std::make_shared<metrics::Metrics>();
-  http::Server observed;
-  Guard(observed);
-  observed.Observe(metrics);
   app::Usecases routes;  // none but /enums and /metrics is called
   routes.enums = std::make_shared<enums::enumsUsecase>();
   routes.metrics = metrics;
-  app::RegisterRoutes(observed, routes);
+  http::Server observed, plain;
+  for (http::Server* s : {&observed, &plain}) {
+    s->Use(middleware::CORS());
+    middleware::GoMiddleware auth{[]() -> const std::string& { return kKey; }, {}};
+    s->Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
+    app::RegisterRoutes(*s, routes);
+  }
+  observed.Observe(metrics);
   metrics->Read({.files = {{"vesk.db", files->vesk.get()},
                            {"catalog.db", files->catalog.get()},
                            {"settings.db", files->settings.get()}},
@@ -156,12 +148,9 @@ int main(int argc, char** argv) {
                  .server_load = [&observed] { return observed.load(); },
                  .live_log_readers = [] { return std::size_t{0}; }});
   Fill(*metrics, observed, *applications);
-  http::Server plain;
-  Guard(plain);
-  enums::NewEnumsHandler(plain, std::make_shared<enums::enumsUsecase>());
   http::testing::Running on(observed), off(plain);
 
-  std::vector<double> over_http, alone;
+  std::vector<double> over_http, alone, alone_cpu;
   std::size_t bytes = 0, lines = 0;
   {
     Client c(on.port());
@@ -180,34 +169,47 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < scrapes; ++i) {
       Clock::time_point t = Clock::now();
+      const double cpu = bench::ThreadCpuSeconds();
       (void)metrics->Scrape();
+      alone_cpu.push_back(1e6 * (bench::ThreadCpuSeconds() - cpu));
       alone.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
     }
   }
   std::printf("scrape, every series filled (%zu bytes, %zu lines), %d scrapes:\n", bytes, lines, scrapes);
-  std::printf("  GET /metrics     p50 %7.1f us  p99 %7.1f us  (goal p99 < 1000 us: %s)\n", Percentile(over_http, 0.5),
-              Percentile(over_http, 0.99), Percentile(over_http, 0.99) < 1000 ? "met" : "NOT met");
-  std::printf("  Scrape() alone   p50 %7.1f us  p99 %7.1f us\n", Percentile(alone, 0.5), Percentile(alone, 0.99));
+  std::printf("  GET /metrics     p50 %7.1f us  p99 %7.1f us  (goal p99 < 1000 us: %s)\n", bench::Percentile(over_http, 0.5),
+              bench::Percentile(over_http, 0.99), bench::Percentile(over_http, 0.99) < 1000 ? "met" : "NOT met");
+  std::printf("  Scrape() alone   p50 %7.1f us  p99 %7.1f us;  its CPU time p50 %7.1f us  p99 %7.1f us\n",
+              bench::Percentile(alone, 0.5), bench::Percentile(alone, 0.99), bench::Percentile(alone_cpu, 0.5),
+              bench::Percentile(alone_cpu, 0.99));
 
   std::vector<Phase> phases(2 * rounds);
   for (std::size_t i = 0; i < phases.size(); ++i) phases[i].observed = i % 2 == 1;
   for (Phase& p : phases) RunPhase(p.observed ? on.port() : off.port(), p, seconds);
   std::printf("\nGET /enums over %d keep-alive connections, %.0f s per phase:\n", kLoadConnections, seconds);
-  double rps[2] = {0, 0}, p50[2] = {0, 0}, p99[2] = {0, 0};
+  double rps[2] = {0, 0}, p50[2] = {0, 0}, p99[2] = {0, 0}, cpu_per_request[2] = {0, 0};
   for (Phase& p : phases) {
     const double r = p.latencies_us.size() / p.seconds;
-    const double a = Percentile(p.latencies_us, 0.50), b = Percentile(p.latencies_us, 0.99);
+    const double a = bench::Percentile(p.latencies_us, 0.50), b = bench::Percentile(p.latencies_us, 0.99);
     std::printf("  %-16s %8.0f req/s  p50 %6.1f us  p99 %6.1f us\n", p.observed ? "with metrics" : "without metrics", r,
                 a, b);
     rps[p.observed] += r / rounds;
+    cpu_per_request[p.observed] += 1e6 * p.cpu_seconds / p.latencies_us.size() / rounds;
     p50[p.observed] += a / rounds;
     p99[p.observed] += b / rounds;
   }
   const double slower = 100 * (1 - rps[1] / rps[0]);
+  // What the observer adds to one request, apart from the load's noise.
+  constexpr int kCalls = 1000000;
+  const double cpu = bench::ThreadCpuSeconds();
+  for (int i = 0; i < kCalls; ++i) metrics->Answered("/enums", 200, std::chrono::microseconds(50));
+  const double per_call_us = 1e6 * (bench::ThreadCpuSeconds() - cpu) / kCalls;
   std::printf("  mean: throughput with metrics %.1f%% of without (%.1f%% slower; goal: 2%% at most: %s); "
               "p50 %+.1f%%, p99 %+.1f%%\n",
               100 * rps[1] / rps[0], slower, slower <= 2 ? "met" : "NOT met", 100 * (p50[1] / p50[0] - 1),
               100 * (p99[1] / p99[0] - 1));
+  std::printf("  the observer alone: %.3f us of CPU per request, %.2f%% of the CPU the process spent per /enums "
+              "request without it\n",
+              per_call_us, 100 * per_call_us / cpu_per_request[0]);
   on.StopAndJoin();
   off.StopAndJoin();
   return 0;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
+#include <streambuf>
 #include <unordered_map>
 
 namespace vesk::metrics {
@@ -21,11 +23,11 @@ using prometheus::Histogram;
 using Seconds = std::chrono::duration<double>;
 
 // Answers of the service take from well under a millisecond (a lookup) to
-// many seconds (a large catalog as JSON).
-const Histogram::BucketBoundaries kHttpBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
-                                                  0.1,    0.25,  0.5,    1,     2.5,  5,     10};
+// many seconds (a large catalog as JSON). Few buckets: every route has its
+// histogram, and each bucket is a line of every scrape.
+const Histogram::BucketBoundaries kHttpBuckets = {0.001, 0.005, 0.025, 0.1, 0.5, 2.5, 10};
 // Remote calls take from tens of milliseconds to the deployment's deadline.
-const Histogram::BucketBoundaries kRemoteBuckets = {0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30, 60, 120, 300};
+const Histogram::BucketBoundaries kRemoteBuckets = {0.1, 0.5, 1, 2.5, 10, 30, 120};
 
 // The route label of a request that no route served.
 constexpr std::string_view kUnrouted = "unrouted";
@@ -211,10 +213,46 @@ void Metrics::ReadSources() {
   }
 }
 
+namespace {
+
+// The exposition goes into one string reserved for the size of the last
+// one, through a small buffer that takes the serializer's many short pieces,
+// instead of a stringstream's buffer grown by copies and copied out.
+class StringOut : public std::streambuf {
+ public:
+  explicit StringOut(std::string& out) : out_(out) { setp(buf_.data(), buf_.data() + buf_.size()); }
+  ~StringOut() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    sync();
+    if (c != traits_type::eof()) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    out_.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(buf_.data(), buf_.data() + buf_.size());
+    return 0;
+  }
+
+ private:
+  std::string& out_;
+  std::array<char, 16 * 1024> buf_;
+};
+
+}  // namespace
+
 std::string Metrics::Scrape() {
   std::lock_guard lock(scrape_mu_);
   ReadSources();
-  return prometheus::TextSerializer().Serialize(registry_->Collect());
+  std::string text;
+  text.reserve(last_size_ + last_size_ / 8);
+  StringOut buffer(text);
+  std::ostream out(&buffer);
+  prometheus::TextSerializer().Serialize(out, registry_->Collect());
+  buffer.pubsync();
+  last_size_ = text.size();
+  return text;
 }
 
 }  // namespace vesk::metrics

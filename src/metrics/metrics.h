@@ -63,8 +63,9 @@ class Metrics final : public http::Observer, public remote::CallObserver, public
   std::shared_ptr<prometheus::Registry> registry_;
   std::unique_ptr<Families> f_;
   std::unique_ptr<Routes> routes_;  // the HTTP series by route, found without building labels
-  std::mutex scrape_mu_;            // one scrape at a time; guards sources_
+  std::mutex scrape_mu_;            // one scrape at a time; guards the fields below
   Sources sources_;
+  std::size_t last_size_ = 0;  // of the last exposition
 };
 
 // The content type of the text exposition format.

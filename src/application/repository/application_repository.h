@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,13 +46,17 @@ class ApplicationRepository {
   Error DeleteWithTx(const std::string& id, store::Tx& tx);
   // How many applications there are of each kind and status ({Type,
   // Status}), read in one transaction without the rest of each record;
-  // records that do not decode are not counted.
+  // records that do not decode are not counted. Read again only after a
+  // commit to the file.
   using Tally = std::map<std::pair<std::string, std::string>, std::uint64_t>;
   Result<Tally> CountByTypeAndStatus();
 
  private:
   explicit ApplicationRepository(store::DB& db) : db_(db) {}
   store::DB& db_;
+  std::mutex tally_mu_;  // guards the two below
+  std::optional<uint64_t> tally_tx_;  // the transaction tally_ was read in
+  Tally tally_;
 };
 
 // An application's place in the queue, read without the rest of the record.
