@@ -59,6 +59,22 @@ function statusKind(status) {
   return 'busy';
 }
 
+// The samples of the Prometheus text format: {name, labels, value} for
+// every line that is not a comment.
+function parseMetrics(text) {
+  const out = [];
+  for (const line of String(text).split('\n')) {
+    const m = /^([a-zA-Z_:][\w:]*)(?:\{(.*)\})? (\S+)$/.exec(line);
+    if (!m) continue;
+    const labels = {};
+    for (const l of (m[2] || '').matchAll(/(\w+)="((?:[^"\\]|\\.)*)"/g)) {
+      labels[l[1]] = l[2].replace(/\\(.)/g, (_, c) => (c === 'n' ? '\n' : c));
+    }
+    out.push({ name: m[1], labels, value: Number(m[3]) });
+  }
+  return out;
+}
+
 function pretty(value) {
   return typeof value === 'string' ? value : JSON.stringify(value, null, 2);
 }
@@ -265,6 +281,42 @@ const views = {
         if (listFailed) msg.recovered();
         listFailed = false;
       } catch (err) { listFailed = true; msg.fail(err); } finally { busy = false; }
+    }
+    await refresh();
+    const timer = setInterval(refresh, APPLICATIONS_EVERY_MS);
+    return () => clearInterval(timer);
+  },
+
+  async status(view) {
+    const msg = messages();
+    const body = el('div');
+    view.append(el('h2', { text: 'Status' }),
+      el('p', { class: 'muted', text: `From the gateway's metrics (/metrics), refreshed every ${APPLICATIONS_EVERY_MS / 1000} s while open.` }),
+      ...msg.nodes, body);
+    async function refresh() {
+      try {
+        const series = parseMetrics(await api('GET', '/metrics'));
+        const of = (name) => series.filter((s) => s.name === name);
+        const queue = of('vesk_applications').filter((s) => s.value > 0).map((s) => el('tr', {},
+          el('td', { text: s.labels.type }), el('td', {}, badge(s.labels.status, statusKind(s.labels.status))),
+          el('td', { text: String(s.value) })));
+        const failed = of('vesk_remote_calls_total').filter((s) => s.labels.outcome !== '200').map((s) => el('tr', {},
+          el('td', { text: s.labels.service }), el('td', { text: s.labels.operation }),
+          el('td', {}, badge(s.labels.outcome, 'bad')), el('td', { text: String(s.value) })));
+        const synced = new Map(of('vesk_catalog_sync_timestamp_seconds').map((s) => [s.labels.catalog, s.value]));
+        const took = new Map(of('vesk_catalog_last_sync_duration_seconds').map((s) => [s.labels.catalog, s.value]));
+        const catalogs = of('vesk_catalog_records').map((s) => el('tr', {},
+          el('td', { text: s.labels.catalog }), el('td', { text: String(s.value) }),
+          el('td', { class: 'mono', text: new Date(synced.get(s.labels.catalog) * 1000).toLocaleString() }),
+          el('td', { text: took.get(s.labels.catalog) ? `${took.get(s.labels.catalog).toFixed(1)} s` : '' })));
+        body.replaceChildren(
+          el('h3', { text: 'Queue by status' }), table(['Type', 'Status', 'Applications'], queue, 'The queue is empty.'),
+          el('h3', { text: 'Remote call errors since start' }),
+          table(['Service', 'Operation', 'Outcome', 'Calls'], failed, 'No remote call failed.'),
+          el('h3', { text: 'Catalog freshness' }),
+          table(['Catalog', 'Records', 'Synchronised (sync time)', 'Last sync took'], catalogs, 'No catalog.'));
+        msg.recovered();
+      } catch (err) { msg.fail(err); }
     }
     await refresh();
     const timer = setInterval(refresh, APPLICATIONS_EVERY_MS);

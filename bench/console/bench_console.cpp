@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/livelog.h"
+#include "bench/support/load.h"
 #include "app/loghook.h"
 #include "console/console_handler.h"
 #include "enums/delivery/http/enums_handler.h"
@@ -75,13 +76,6 @@ struct Phase {
   std::size_t logged = 0, received = 0, dropped = 0;
 };
 
-double Percentile(std::vector<double>& v, double p) {
-  if (v.empty()) return 0;
-  std::size_t k = static_cast<std::size_t>(p * (v.size() - 1));
-  std::nth_element(v.begin(), v.begin() + k, v.end());
-  return v[k];
-}
-
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -132,29 +126,15 @@ void RunPhase(uint16_t port, Phase& phase, double seconds, const std::atomic<std
   }
   const std::size_t logged_before = logged;
   const double cpu_before = CpuSeconds();
-  std::vector<std::vector<double>> lat(kLoadConnections);
-  std::vector<std::thread> load;
   const Clock::time_point start = Clock::now();
   const Clock::time_point end =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   const std::string request = RequestText("GET", "/enums", "Authorization: " + kKey + "\r\n");
-  for (int i = 0; i < phase.connections; ++i) {
-    load.emplace_back([&, i] {
-      Client c(port);
-      while (Clock::now() < end) {
-        Clock::time_point t = Clock::now();
-        c.Send(request);
-        if (!c.Read()) return;
-        lat[i].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
-      }
-    });
-  }
+  phase.latencies_us = bench::KeepAliveLoad(port, request, phase.connections, end);
   if (phase.connections == 0) std::this_thread::sleep_until(end);
-  for (auto& t : load) t.join();
   phase.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   phase.cpu_seconds = CpuSeconds() - cpu_before;
   phase.logged = logged - logged_before;
-  for (auto& l : lat) phase.latencies_us.insert(phase.latencies_us.end(), l.begin(), l.end());
   if (phase.reader) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last lines in flight
     stop = true;
@@ -214,7 +194,7 @@ int main(int argc, char** argv) {
   double rps[2] = {0, 0}, p50[2] = {0, 0}, p99[2] = {0, 0}, cpu_per_request[2] = {0, 0};
   for (Phase& p : phases) {
     const double r = p.latencies_us.size() / p.seconds;
-    const double a = Percentile(p.latencies_us, 0.50), b = Percentile(p.latencies_us, 0.99);
+    const double a = bench::Percentile(p.latencies_us, 0.50), b = bench::Percentile(p.latencies_us, 0.99);
     const double cpu = 1e6 * p.cpu_seconds / p.latencies_us.size();
     std::printf("  %-14s %8.0f req/s  p50 %6.1f us  p99 %6.1f us  CPU %5.1f us/req  lines logged %6zu/s",
                 p.reader ? "with reader" : "without reader", r, a, b, cpu, static_cast<std::size_t>(p.logged / p.seconds));

@@ -62,6 +62,11 @@ LogBroadcaster::~LogBroadcaster() {
   thread_.join();
 }
 
+std::size_t LogBroadcaster::readers() {
+  std::lock_guard lock(mu_);
+  return readers_.size();
+}
+
 std::unique_ptr<LogReader> LogBroadcaster::NewReader() {
   std::unique_ptr<LogReader> reader(new LogReader(shared_from_this(), limits_.reader_lines));
   std::lock_guard<std::mutex> lock(mu_);

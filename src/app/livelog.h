@@ -66,6 +66,8 @@ class LogBroadcaster : public std::enable_shared_from_this<LogBroadcaster> {
   ~LogBroadcaster();
 
   std::unique_ptr<LogReader> NewReader();
+  // Readers connected now.
+  std::size_t readers();
 
  private:
   friend class LogReader;

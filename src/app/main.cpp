@@ -88,6 +88,13 @@ int main(int argc, char** argv) {
   });
 
   http::Server server(ServerOptionsFor(*deployment));
+#if VESK_METRICS
+  // Observes from the first request and the first remote call on; lives
+  // until the process ends.
+  auto metrics = std::make_shared<metrics::Metrics>();
+  server.Observe(metrics);
+  remote::Observe(metrics.get());
+#endif
   server.Use(middleware::CORS());
   middleware::GoMiddleware auth{config::AdminKey, console::PublicPaths()};
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
@@ -132,13 +139,28 @@ int main(int argc, char** argv) {
                          .db = &vesk_db,
                          .kinds = std::move(kinds),
                          .pause = std::make_shared<application::SettingsPause>(),
-                         .limits = limits},
+                         .limits = limits,
+#if VESK_METRICS
+                         .observer = metrics,
+#endif
+                        },
       []() -> const std::string& { return config::Settings().ApiKey; });
   auto vetdocument_usecase = std::make_shared<vetDocument::vetDocumentUsecase>(vetdocument_repo, application_usecase);
   auto stockentry_usecase = std::make_shared<stockEntry::stockEntryUsecase>(stockentry_repo, application_usecase);
   auto settings_usecase = std::make_shared<settings::SettingsUsecase>(settings_repo, settings.RunLevel.S);
 
   settings_usecase->SetDefaultsIfNotExists();
+  auto live_log = app::LogBroadcaster::Start(app::WSLogChan(), {});
+#if VESK_METRICS
+  metrics->Read({.files = {{"vesk.db", files->vesk.get()},
+                           {"catalog.db", files->catalog.get()},
+                           {"settings.db", files->settings.get()}},
+                 .applications = application_repo,
+                 .catalogs = {enterprise_usecase, businessentity_usecase, country_usecase, unit_usecase,
+                              region_usecase, purpose_usecase},
+                 .server_load = [&server] { return server.load(); },
+                 .live_log_readers = [live_log] { return live_log->readers(); }});
+#endif
 
   // Routes. The catalog synchronisations they start run detached until the
   // process ends.
@@ -156,7 +178,11 @@ int main(int argc, char** argv) {
                                .settings = settings_usecase,
                                .backup = std::make_shared<backup::BackupUsecase>(files),
                                .background = Tasks::New(),
-                               .live_log = app::LogBroadcaster::Start(app::WSLogChan(), {})});
+                               .live_log = live_log,
+#if VESK_METRICS
+                               .metrics = metrics,
+#endif
+                              });
 
   // The two workers run until the process ends; they may already work while
   // the own business entity and the catalogs are refreshed below.

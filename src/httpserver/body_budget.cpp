@@ -30,6 +30,11 @@ bool BodyBudget::Take(std::uint64_t n) {
   return true;
 }
 
+std::uint64_t BodyBudget::in_use() {
+  std::lock_guard lock(mu_);
+  return bytes_ - free_;
+}
+
 void BodyBudget::Give(std::uint64_t n) {
   if (n == 0) return;
   {

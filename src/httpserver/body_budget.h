@@ -21,6 +21,8 @@ class BodyBudget {
   BodyBudget& operator=(const BodyBudget&) = delete;
 
   std::uint64_t bytes() const { return bytes_; }
+  // Bytes taken and not yet given back.
+  std::uint64_t in_use();
   // False when n bytes did not become free within the wait.
   bool Take(std::uint64_t n);
   void Give(std::uint64_t n);

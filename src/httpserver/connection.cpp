@@ -363,6 +363,7 @@ class ConnectionSide {
         // A bodiless GET that asks for the upgrade, as the protocol has it.
         if (it != routes.end() && parser.is_done() && boost::beast::websocket::is_upgrade(parser.get())) {
           req.side_->upgrade_ = &it->second;
+          req.route = it->first;
           return;
         }
       }
@@ -444,19 +445,29 @@ std::optional<Answered> Exchange(DeadlineStream& stream, boost::beast::flat_buff
   stream.ExpireAfter(c.timeout);
   error_code ec;
   bhttp::read_header(stream, buf, parser, ec);
-  if (ec) return Refusal(StatusForReadError(ec));
-  if (!FramedUnambiguously(parser)) return Refusal(400);
+  const Clock::time_point arrived = Clock::now();
+  auto told = [&](std::string_view route, int status) {
+    if (c.observer != nullptr && status != 0) c.observer->Answered(route, status, Clock::now() - arrived);
+  };
+  auto refused = [&](int status) {
+    told({}, status);
+    return Refusal(status);
+  };
+  if (ec) return refused(StatusForReadError(ec));
+  if (!FramedUnambiguously(parser)) return refused(400);
   std::optional<Request> req = MakeRequest(parser.get());
-  if (!req) return Refusal(400);
+  if (!req) return refused(400);
 
   ConnectionSide side(stream, buf, parser, allowance);
   side.Attach(*req);
   Response res = Dispatch(c.root, *req);
   if (side.abandoned()) return std::nullopt;
   if (const WebSocketRoute* route = side.upgrade()) {
+    told(req->route, 101);
     ServeWebSocket(stream.socket(), UpgradeRequest(parser.get().base()), *route);
     return std::nullopt;
   }
+  told(req->route, res.status);
   // A body left unread (the request was answered before it) ends the
   // connection: its bytes cannot be told from the next request's.
   const auto& msg = parser.get();

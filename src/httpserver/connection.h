@@ -15,6 +15,7 @@ struct ConnectionContext {
   const Handler& root;  // the middlewares around ReadingBody(router)
   std::chrono::milliseconds timeout;
   BodyBudget& budget;
+  Observer* observer;  // nullptr: none
 };
 
 // Reads requests and writes answers until the client closes, asks to close,

@@ -29,8 +29,9 @@ struct Router::Match {
 
 void Router::Add(std::string method, std::string_view pattern, Handler h) {
   Node* node = &root_;
-  Route route{std::move(h), {}};
+  Route route{std::move(h), {}, {}};
   for (std::string_view seg : Segments(pattern)) {
+    route.pattern.append("/").append(seg);
     if (seg.starts_with(':')) {
       route.param_names.emplace_back(seg.substr(1));
       if (!node->param) node->param = std::make_unique<Node>();
@@ -61,32 +62,15 @@ const Router::Route* Router::Find(const Node& node, Match& m, std::size_t depth)
   return nullptr;
 }
 
-void Router::List(const Node& node, std::vector<const std::string*>& path, std::vector<RouteEntry>& out) {
-  for (const auto& [method, route] : node.routes) {
-    std::string pattern;
-    std::size_t param = 0;
-    for (const std::string* seg : path) {
-      pattern += '/';
-      pattern += seg == nullptr ? ":" + route.param_names[param++] : *seg;
-    }
-    out.push_back({method, pattern});
-  }
-  for (const auto& [seg, child] : node.statics) {
-    path.push_back(&seg);
-    List(child, path, out);
-    path.pop_back();
-  }
-  if (node.param) {
-    path.push_back(nullptr);
-    List(*node.param, path, out);
-    path.pop_back();
-  }
+void Router::List(const Node& node, std::vector<RouteEntry>& out) {
+  for (const auto& [method, route] : node.routes) out.push_back({method, route.pattern});
+  for (const auto& [seg, child] : node.statics) List(child, out);
+  if (node.param) List(*node.param, out);
 }
 
 std::vector<RouteEntry> Router::Routes() const {
   std::vector<RouteEntry> out;
-  std::vector<const std::string*> path;
-  List(root_, path, out);
+  List(root_, out);
   return out;
 }
 
@@ -98,6 +82,7 @@ void Router::Serve(Request& req, Response& res) const {
     return m.path_found ? Answer(res, 405, "Method Not Allowed") : Answer(res, 404, "Not Found");
   }
   req.params.clear();
+  req.route = route->pattern;
   for (std::size_t i = 0; i < route->param_names.size(); ++i) {
     req.params.emplace_back(route->param_names[i], std::string(m.values[i]));
   }

@@ -28,6 +28,7 @@ class Router {
  private:
   struct Route {
     Handler handler;
+    std::string pattern;  // rooted at "/", as Routes() lists it
     std::vector<std::string> param_names;  // one per ":" segment, in path order
   };
   struct Node {
@@ -38,9 +39,8 @@ class Router {
   struct Match;
 
   static const Route* Find(const Node& node, Match& m, std::size_t depth);
-  // Adds the routes at node and below; `path` holds the segments above it,
-  // nullptr standing for a parameter, whose name each route keeps.
-  static void List(const Node& node, std::vector<const std::string*>& path, std::vector<RouteEntry>& out);
+  // Adds the routes at node and below.
+  static void List(const Node& node, std::vector<RouteEntry>& out);
 
   Node root_;
 };

@@ -109,6 +109,7 @@ struct Server::Impl {
   std::vector<Middleware> middlewares;
   Router router;
   WebSocketRoutes websockets;
+  std::shared_ptr<Observer> observer;
   std::function<void(uint16_t)> on_listening;
   std::atomic<uint16_t> port{0};
   Handler root;  // middlewares around the router; fixed while serving
@@ -172,7 +173,7 @@ void* Server::Impl::Run(void* arg) {
 
 void Server::Impl::Serve(std::unique_ptr<tcp::socket> socket) {
   const tcp::socket::native_handle_type fd = socket->native_handle();
-  ServeConnection(*socket, {root, options.io_timeout, budget});
+  ServeConnection(*socket, {root, options.io_timeout, budget, observer.get()});
   std::lock_guard lock(mu);
   open.erase(open.find(fd));
   socket.reset();  // before the count drops: the socket must not outlive the io_context
@@ -214,6 +215,16 @@ std::vector<RouteEntry> Server::Routes() const {
   for (const auto& [path, route] : impl_->websockets) out.push_back({"GET", path});
   std::ranges::sort(out);
   return out;
+}
+
+void Server::Observe(std::shared_ptr<Observer> observer) { impl_->observer = std::move(observer); }
+
+Load Server::load() const {
+  Load l;
+  l.body_bytes = impl_->budget.in_use();
+  std::lock_guard lock(impl_->mu);
+  l.connections = impl_->threads;
+  return l;
 }
 
 uint16_t Server::BoundPort() const { return impl_->port; }

@@ -31,6 +31,10 @@ struct Request {
   // Path parameters; filled by the router just before the route handler runs,
   // so middlewares see them empty.
   std::vector<std::pair<std::string, std::string>> params;
+  // The pattern of the route that serves the request, as Routes() lists it
+  // (or the WebSocket path it is upgraded on); set with params, empty when no
+  // route serves it. Valid while the server lives.
+  std::string_view route;
 
   // First value of the header, name compared case-insensitively; "" when absent.
   std::string_view Header(std::string_view name) const;
@@ -119,6 +123,24 @@ struct RouteEntry {
   friend auto operator<=>(const RouteEntry&, const RouteEntry&) = default;
 };
 
+// What the server tells of the requests it answers, for monitoring. Called on
+// the connection threads, so it must be thread-safe, quick and never throw.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  // One request answered: its route (Request::route; "" when it reached none:
+  // refused before routing, unreadable, or no route for its path), the status
+  // and the time from its header's arrival to the answer being ready (a
+  // WebSocket upgrade: to the switch of protocols, as 101).
+  virtual void Answered(std::string_view route, int status, std::chrono::steady_clock::duration took) = 0;
+};
+
+// The server's load at one moment.
+struct Load {
+  std::size_t connections = 0;      // being served, WebSocket sessions included
+  std::uint64_t body_bytes = 0;     // of the body budget held by requests
+};
+
 struct ServerOptions {
   // Longest wait for one whole request to arrive (an idle keep-alive connection
   // included) and for one response, or one piece of a BodySource, to be taken
@@ -155,6 +177,11 @@ class Server {
   void HandleWebSocket(std::string path, WebSocketRoute route);
   // Every route, HTTP and WebSocket (as "GET"), sorted by method, then pattern.
   std::vector<RouteEntry> Routes() const;
+  // Installed before ListenAndServe; none by default. The observer must
+  // outlive the serving.
+  void Observe(std::shared_ptr<Observer> observer);
+  // Thread-safe; at any time.
+  Load load() const;
 
   // Serves on all interfaces at this port (IPv6 dual-stack when available,
   // else IPv4) until Stop(). Returns the error text when the port cannot be

@@ -36,7 +36,9 @@ Client::Client(Options options) {
 Client::~Client() = default;
 
 Result<Answer> Client::Post(const std::string& url, std::string_view body) {
-  return detail::Perform(handle_->curl, nullptr, detail::Form::kReference, url, body, handle_->options);
+  return detail::Observed(url, body, [&] {
+    return detail::Perform(handle_->curl, nullptr, detail::Form::kReference, url, body, handle_->options);
+  });
 }
 
 namespace {
@@ -77,7 +79,8 @@ Pool& SharedPool() {
 Result<Answer> PostApplication(const std::string& url, std::string_view body, const Options& options) {
   CURLSH* share = SharedPool().share();
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
-  return detail::Perform(curl.get(), share, detail::Form::kApplication, url, body, options);
+  return detail::Observed(
+      url, body, [&] { return detail::Perform(curl.get(), share, detail::Form::kApplication, url, body, options); });
 }
 
 }  // namespace vesk::remote

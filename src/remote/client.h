@@ -90,4 +90,20 @@ class Client {
 // One application call over the shared pool. Safe from any thread.
 Result<Answer> PostApplication(const std::string& url, std::string_view body, const Options& options);
 
+// What the library tells of every call it makes, for monitoring. Called on
+// the caller's thread once the call ended; must be thread-safe and quick.
+class CallObserver {
+ public:
+  virtual ~CallObserver() = default;
+  // service and operation name the call (remote/observer.h); status is the
+  // answer's HTTP status, 0 when no whole answer came; took runs from the
+  // call's start to its end.
+  virtual void Called(std::string_view service, std::string_view operation, int status,
+                      std::chrono::steady_clock::duration took) = 0;
+};
+
+// Installs the observer of every call begun afterwards, process-wide;
+// nullptr for none (the default). The observer must outlive those calls.
+void Observe(CallObserver* observer);
+
 }  // namespace vesk::remote

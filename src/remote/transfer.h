@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,9 @@ enum class Form { kReference, kApplication };
 // reads the answer.
 Result<Answer> Perform(CURL* curl, CURLSH* share, Form form, const std::string& url, std::string_view body,
                        const Options& options);
+
+// Runs `call`, the post of `body` to `url`, and tells the installed observer
+// (Observe) how it went.
+Result<Answer> Observed(const std::string& url, std::string_view body, const std::function<Result<Answer>()>& call);
 
 }  // namespace vesk::remote::detail

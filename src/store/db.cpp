@@ -124,6 +124,8 @@ Status DB::Open(const std::string& path, const Options& options, std::unique_ptr
     return s;
   }
   st->open = true;
+  st->committed_file_size = st->file_size;
+  st->committed_free_pages = st->freelist.size();
   *out = std::make_unique<DBImpl>(path, std::move(st));
   return Status::OK();
 }
@@ -131,6 +133,11 @@ Status DB::Open(const std::string& path, const Options& options, std::unique_ptr
 DBImpl::~DBImpl() { (void)Close(); }
 
 uint32_t DBImpl::page_size() const { return state_->page_size; }
+
+DB::Usage DBImpl::usage() const {
+  std::lock_guard lock(state_->mu);
+  return {state_->committed_file_size, state_->meta.pgid, state_->committed_free_pages};
+}
 
 Status DBImpl::Close() {
   DBState& st = *state_;

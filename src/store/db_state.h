@@ -35,6 +35,10 @@ struct DBState {
   // Set when a failed commit could not restore the meta page; no writer may
   // start after that.
   Status broken;
+  // Under mu: the file's size and free pages as of the last commit (DB::usage), copied
+  // from the writer's fields below when it commits.
+  uint64_t committed_file_size = 0;
+  uint64_t committed_free_pages = 0;
 
   // Touched only by the running writer (or by Open).
   uint64_t file_size = 0;

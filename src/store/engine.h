@@ -232,6 +232,7 @@ class DBImpl final : public DB {
   Status Begin(bool writable, std::unique_ptr<Tx>* out) override;
   const std::string& path() const override { return path_; }
   uint32_t page_size() const override;
+  Usage usage() const override;
 
  private:
   std::string path_;

@@ -164,6 +164,14 @@ class DB {
   virtual const std::string& path() const = 0;
   virtual uint32_t page_size() const = 0;
 
+  // The file as of the last commit, for monitoring.
+  struct Usage {
+    uint64_t file_bytes = 0;
+    uint64_t pages = 0;       // below the high-water mark, free ones included
+    uint64_t free_pages = 0;  // free, or freed and still seen by a reader
+  };
+  virtual Usage usage() const = 0;
+
  protected:
   DB() = default;
 };

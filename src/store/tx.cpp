@@ -218,6 +218,8 @@ void TxImpl::End(bool committed, std::shared_ptr<const Mapping> grown) {
       if (committed) {
         db.meta = meta_;
         if (grown) db.map = std::move(grown);
+        db.committed_file_size = db.file_size;
+        db.committed_free_pages = db.freelist.size();
       }
       db.writer = false;
     }

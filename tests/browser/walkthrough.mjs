@@ -282,6 +282,18 @@ const steps = [
     },
   },
   {
+    name: 'the status view shows the queue and the catalogs from the metrics',
+    async run({ page }) {
+      await open(page, 'status');
+      // The units catalog was synchronised at start.
+      await page.waitForFunction(() => {
+        const rows = [...document.querySelectorAll('#view tr')].map((r) => r.innerText);
+        return rows.some((r) => r.startsWith('units') && !r.includes('\t0\t'));
+      }, { timeout: STEP_TIMEOUT_MS });
+      await screenshot(page, 'status');
+    },
+  },
+  {
     name: 'a refused setting shows its message; a valid one is saved',
     async run({ page }) {
       await open(page, 'settings');

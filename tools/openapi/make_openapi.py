@@ -199,6 +199,12 @@ def stock_entries():
 def service():
     return {
         "/enums": {"get": op("The code tables", {"200": answer("the code tables", ref("Enums"))}, tag="Service")},
+        "/metrics": {"get": op(
+            "The metrics in the Prometheus text exposition format (version 0.0.4): the queue by type and status, "
+            "the pipeline's counters, remote calls by service, operation and outcome, per catalog its records "
+            "and freshness, per store file its size and pages, HTTP requests by route pattern and status",
+            {"200": answer("the metrics", {"type": "string"}, "text/plain; version=0.0.4; charset=utf-8")},
+            tag="Service")},
         "/settings": {
             "get": op("The run-level settings in force", {"200": answer("the settings", ref("RunLevel"))},
                       tag="Service"),

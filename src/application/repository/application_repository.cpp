@@ -102,4 +102,31 @@ Error ApplicationRepository::DeleteWithTx(const std::string& id, store::Tx& tx) 
   return Plain("DeleteWithTx could not delete appplications: ", persistence::Delete(tx, kBucket, id));
 }
 
+Result<ApplicationRepository::Tally> ApplicationRepository::CountByTypeAndStatus() {
+  std::lock_guard lock(tally_mu_);
+  Tally tally;
+  Error err = persistence::View(db_, [&](store::Tx& tx) {
+    // A reader sees the last committed transaction's number.
+    if (tally_tx_ == tx.id()) {
+      tally = tally_;
+      return Error();
+    }
+    tally_tx_ = tx.id();
+    if (store::Bucket* b = tx.GetBucket(kBucket)) {
+      store::Cursor c = b->NewCursor();
+      for (c.First(); c.Valid(); c.Next()) {
+        Place p;
+        if (!c.IsBucket() && json::Unmarshal(c.value(), p).ok()) ++tally[{std::move(p.Type), std::move(p.Status)}];
+      }
+    }
+    tally_ = tally;
+    return Error();
+  });
+  if (err) {
+    tally_tx_.reset();
+    return err;
+  }
+  return tally;
+}
+
 }  // namespace vesk::application

@@ -3,8 +3,13 @@
 // caller's write transaction and neither commit nor roll back.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -39,11 +44,30 @@ class ApplicationRepository {
   // records that decode).
   Result<std::vector<Removed>> DeleteAllWithTx(store::Tx& tx);
   Error DeleteWithTx(const std::string& id, store::Tx& tx);
+  // How many applications there are of each kind and status ({Type,
+  // Status}), read in one transaction without the rest of each record;
+  // records that do not decode are not counted. Read again only after a
+  // commit to the file.
+  using Tally = std::map<std::pair<std::string, std::string>, std::uint64_t>;
+  Result<Tally> CountByTypeAndStatus();
 
  private:
   explicit ApplicationRepository(store::DB& db) : db_(db) {}
   store::DB& db_;
+  std::mutex tally_mu_;  // guards the two below
+  std::optional<uint64_t> tally_tx_;  // the transaction tally_ was read in
+  Tally tally_;
 };
+
+// An application's place in the queue, read without the rest of the record.
+struct Place {
+  std::string Type;
+  std::string Status;
+};
+
+constexpr auto describe(meta::Tag<Place>) {
+  return meta::record<Place>("Application", meta::field("Type", &Place::Type), meta::field("Status", &Place::Status));
+}
 
 constexpr auto describe(meta::Tag<ApplicationRepository::Removed>) {
   using T = ApplicationRepository::Removed;

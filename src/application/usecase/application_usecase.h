@@ -34,6 +34,7 @@
 
 #include "application/repository/application_repository.h"
 #include "application/usecase/kind.h"
+#include "application/usecase/observer.h"
 #include "application/usecase/pause.h"
 #include "base/error.h"
 #include "models/answers.h"
@@ -69,6 +70,8 @@ struct Parts {
   std::shared_ptr<Pause> pause;
   // The bounds of every call to the remote service.
   remote::Limits limits;
+  // Told of every step of every application; may be null.
+  std::shared_ptr<Observer> observer{};
 };
 
 class applicationUsecase : public Usecase {
@@ -128,6 +131,10 @@ class applicationUsecase : public Usecase {
 
   // The worker loop around `cycle`.
   void Work(void (applicationUsecase::*cycle)());
+  // Tells the observer, when there is one.
+  void Tell(Event event, std::string_view type) const {
+    if (p_.observer) p_.observer->Happened(event, type);
+  }
   // The registered kind named `type`; null for none.
   const Kind* KindOf(std::string_view type) const;
   // New's work once the record is built, inside the caller's transaction.

@@ -58,7 +58,9 @@ Error applicationUsecase::New(const std::string& data, std::string_view kind, co
                               const std::string& enterprise_guid, models::VetDocument* document) {
   log::Trace("New outgoing application created type", kind);
   models::Application a = Build(data, kind, referenced_document_id, enterprise_guid);
-  return persistence::Update(*p_.db, [&](store::Tx& tx) { return NewWithTx(a, document, tx); });
+  if (Error err = persistence::Update(*p_.db, [&](store::Tx& tx) { return NewWithTx(a, document, tx); })) return err;
+  Tell(Event::kCreated, a.Type);
+  return Error();
 }
 
 // Without a text of their own: the refusal that wraps one says it all.

@@ -49,7 +49,9 @@ void applicationUsecase::DoOutgoingApplicationRequest(models::Application a) {
   a.GetResultRequestRawXML = ResultRequestEnvelope(a.ApiKey, a.IssuerId, a.ApplicationID);
   if (Error err = p_.applications->Store(a)) {
     log::Error("Outgoing Application: cannot store the accepted application ", a.Id, ": ", err.Text());
+    return;
   }
+  Tell(Event::kSubmitted, a.Type);
 }
 
 void applicationUsecase::Refused(models::Application& a, std::string why) {

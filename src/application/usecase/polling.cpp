@@ -31,6 +31,7 @@ Error applicationUsecase::DoAcceptedApplicationRequest(models::Application a) {
       remote::PostApplication(settings.URL_ApplicationService, WithApiKey(a.GetResultRequestRawXML, api_key_()),
                               remote::Options::FromSettings(p_.limits));
   if (!answer.ok()) return answer.error();
+  Tell(Event::kPolled, a.Type);
   if (answer->status != 200) return Error::New("Bad http status:" + answer->status_line);
   a.ResultRawXML = WithoutApiKey(std::move(answer->body), api_key_());
   Result<models::Response> r = UnmarshallResponse<models::Response>(a.ResultRawXML);
@@ -86,7 +87,10 @@ Error applicationUsecase::End(models::Application& a, std::string_view status, b
   // (an acceptance's document that cannot be read); the error follows.
   Error late;
   Error err = persistence::Update(*p_.db, [&](store::Tx& tx) { return EndWithTx(a, status, release, tx, late); });
-  return err ? err : late;
+  if (err) return err;
+  if (status == kRejected) Tell(Event::kRejected, a.Type);
+  if (status == kUnprocessable) Tell(Event::kUnprocessable, a.Type);
+  return late;
 }
 
 Error applicationUsecase::EndWithTx(models::Application& a, std::string_view status, bool release, store::Tx& tx,

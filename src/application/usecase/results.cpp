@@ -94,7 +94,10 @@ class applicationUsecase::Closing : public Completion {
   // Once committed: the kind's own lines, then the next page's.
   Error Committed() {
     for (const std::function<void()>& then : after_) then();
-    if (queued_) log::Info("New application created on TOTAL COUNT OFFSET");
+    if (queued_) {
+      log::Info("New application created on TOTAL COUNT OFFSET");
+      p_.Tell(Event::kCreated, kind_.Name());
+    }
     return late_;
   }
 
@@ -118,6 +121,8 @@ Error applicationUsecase::ProcessResult(models::Application& a, models::Response
     return kind->Completed(a, r, *closing);
   });
   if (err) return err;
+  // A list the kind stopped ended "WRONG COUNT" instead.
+  if (a.Status == kCompleted) Tell(Event::kCompleted, a.Type);
   return closing->Committed();
 }
 

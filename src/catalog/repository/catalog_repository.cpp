@@ -137,6 +137,16 @@ Error CatalogRepository::DeleteByGUID(const std::string& guid) {
   return Error::Wrap("func Delete - tx error: \n\t", err);
 }
 
+Result<uint64_t> CatalogRepository::Count() {
+  uint64_t n = 0;
+  Error err = persistence::View(db_, [&](store::Tx& tx) -> Error {
+    if (store::Bucket* b = tx.GetBucket(traits_.names.bucket)) n = b->KeyCount();
+    return Error();
+  });
+  if (err) return err;
+  return n;
+}
+
 Result<models::VeskTime> CatalogRepository::GetSyncTime() {
   models::VeskTime t;
   Error err = persistence::View(db_, [&](store::Tx& tx) -> Error {

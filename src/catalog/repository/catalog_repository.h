@@ -6,6 +6,7 @@
 // add the record type on top, where records are encoded and decoded.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ class CatalogRepository {
   // ErrNotFound itself when absent.
   Result<Single> FetchByGUID(const std::string& guid);
   Result<std::string> FetchByGUIDBlob(const std::string& guid);
+  // The records stored; walks the catalog's pages.
+  Result<uint64_t> Count();
   Result<models::VeskTime> GetSyncTime();
   Error SetSyncTime(const models::VeskTime& t);
   Error Store(const Entry& entry);

@@ -55,6 +55,18 @@ Error CatalogUsecase::SetSyncTime(const models::VeskTime& t) {
   return Error::Wrap("usecase SetSyncTime error: \n\t", repository_->SetSyncTime(t));
 }
 
+Result<CatalogUsecase::Freshness> CatalogUsecase::ReadFreshness() {
+  Freshness f;
+  Result<uint64_t> records = repository_->Count();
+  if (!records.ok()) return records.error();
+  f.records = *records;
+  Result<models::VeskTime> synced = repository_->GetSyncTime();
+  if (!synced.ok()) return synced.error();
+  f.synced = *synced;
+  f.last_took = std::chrono::duration<double>(last_took_seconds_.load());
+  return f;
+}
+
 Error CatalogUsecase::ResetSyncTime() {
   constexpr int kYearsBack = 10;
   return SetSyncTime(models::VeskTime::Now().AddDate(-kYearsBack, 0, 0));

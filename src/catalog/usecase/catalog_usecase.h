@@ -10,6 +10,8 @@
 // Get<Singular>List, Get<Singular>ChangesList and Get<Singular>ByGUID.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +64,16 @@ class CatalogUsecase {
   // for every change of that time.
   Error ResetSyncTime();
 
+  // What monitoring shows of the catalog, read at the call.
+  struct Freshness {
+    uint64_t records = 0;
+    models::VeskTime synced;  // the sync time: the start of the last synchronisation that succeeded
+    // The last synchronisation since the process started, whether it
+    // succeeded or not; 0 before the first.
+    std::chrono::duration<double> last_took{0};
+  };
+  Result<Freshness> ReadFreshness();
+
  private:
   using Request = std::function<std::string(int64_t count, int64_t offset)>;
   using Take = std::function<Error(std::vector<Entry>& entries)>;
@@ -72,14 +84,17 @@ class CatalogUsecase {
   // (catalog/paging.h). A page that `take` cannot store ends the
   // synchronisation as a failure. `op` names the operation in the errors.
   Error Pages(const std::string& op, const Request& request, const Take& take);
-  // The end of a synchronisation that started at `started` and ended with
-  // `err`: on success the sync time becomes `started`; on a failure it
-  // stays, the pages stored stay, and the failure is logged.
-  Error Finish(const std::string& op, const models::VeskTime& started, Error err);
+  // The end of a synchronisation that started at `started` (`began` on the
+  // steady clock) and ended with `err`: on success the sync time becomes
+  // `started`; on a failure it stays, the pages stored stay, and the failure
+  // is logged. Either way its duration is kept for ReadFreshness.
+  Error Finish(const std::string& op, const models::VeskTime& started, std::chrono::steady_clock::time_point began,
+               Error err);
 
   std::shared_ptr<CatalogRepository> repository_;
   const Envelopes envelopes_;
   const remote::Limits limits_;
+  std::atomic<double> last_took_seconds_{0};
 };
 
 // The decoding of a list answer shared by both synchronisations: the full

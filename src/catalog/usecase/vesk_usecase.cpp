@@ -68,7 +68,9 @@ Error CatalogUsecase::Pages(const std::string& op, const Request& request, const
   }
 }
 
-Error CatalogUsecase::Finish(const std::string& op, const models::VeskTime& started, Error err) {
+Error CatalogUsecase::Finish(const std::string& op, const models::VeskTime& started,
+                             std::chrono::steady_clock::time_point began, Error err) {
+  last_took_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   if (!err) err = Error::Wrap("usecase " + op + " could not set SyncTime: \n\t", repository_->SetSyncTime(started));
   if (err) log::Error(err);  // run in the background: the log is where a failure shows
   return err;
@@ -77,10 +79,11 @@ Error CatalogUsecase::Finish(const std::string& op, const models::VeskTime& star
 Error CatalogUsecase::GetList() {
   const std::string op = "Get" + std::string(names().singular) + "List";
   const models::VeskTime started = models::VeskTime::Now();
+  const auto began = std::chrono::steady_clock::now();
   Error err = Pages(
       op, [&](int64_t count, int64_t offset) { return envelopes_.List(count, offset); },
       [&](const std::vector<Entry>& entries) { return repository_->StoreBatch(entries); });
-  return Finish(op, started, std::move(err));
+  return Finish(op, started, began, std::move(err));
 }
 
 Error CatalogUsecase::GetChangesList() {
@@ -92,6 +95,7 @@ Error CatalogUsecase::GetChangesList() {
   }
   log::Info("Syncing ", names().plural, " since: ", since->String());
   const models::VeskTime started = models::VeskTime::Now();
+  const auto began = std::chrono::steady_clock::now();
   Error err = Pages(
       op, [&](int64_t count, int64_t offset) { return envelopes_.Changes(count, offset, *since); },
       [&](std::vector<Entry>& entries) {
@@ -113,7 +117,7 @@ Error CatalogUsecase::GetChangesList() {
         }
         return stored;
       });
-  if (Error failed = Finish(op, started, std::move(err))) return failed;
+  if (Error failed = Finish(op, started, began, std::move(err))) return failed;
   log::Info(names().plural, " have been synced ");
   return Error();
 }
