@@ -26,10 +26,6 @@ set(VESK_MODULES
   enums
   metrics
   app)
-# prometheus-cpp is not built for the Windows edition, which serves no metrics.
-if(WIN32)
-  list(REMOVE_ITEM VESK_MODULES metrics)
-endif()
 foreach(m IN LISTS VESK_MODULES)
   add_subdirectory(src/${m})
 endforeach()

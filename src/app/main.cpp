@@ -88,13 +88,11 @@ int main(int argc, char** argv) {
   });
 
   http::Server server(ServerOptionsFor(*deployment));
-#if VESK_METRICS
   // Observes from the first request and the first remote call on; lives
   // until the process ends.
   auto metrics = std::make_shared<metrics::Metrics>();
   server.Observe(metrics);
   remote::Observe(metrics.get());
-#endif
   server.Use(middleware::CORS());
   middleware::GoMiddleware auth{config::AdminKey, console::PublicPaths()};
   server.Use([auth](http::Handler next) { return auth.AUTH(std::move(next)); });
@@ -140,9 +138,7 @@ int main(int argc, char** argv) {
                          .kinds = std::move(kinds),
                          .pause = std::make_shared<application::SettingsPause>(),
                          .limits = limits,
-#if VESK_METRICS
                          .observer = metrics,
-#endif
                         },
       []() -> const std::string& { return config::Settings().ApiKey; });
   auto vetdocument_usecase = std::make_shared<vetDocument::vetDocumentUsecase>(vetdocument_repo, application_usecase);
@@ -151,7 +147,6 @@ int main(int argc, char** argv) {
 
   settings_usecase->SetDefaultsIfNotExists();
   auto live_log = app::LogBroadcaster::Start(app::WSLogChan(), {});
-#if VESK_METRICS
   metrics->Read({.files = {{"vesk.db", files->vesk.get()},
                            {"catalog.db", files->catalog.get()},
                            {"settings.db", files->settings.get()}},
@@ -160,7 +155,6 @@ int main(int argc, char** argv) {
                               region_usecase, purpose_usecase},
                  .server_load = [&server] { return server.load(); },
                  .live_log_readers = [live_log] { return live_log->readers(); }});
-#endif
 
   // Routes. The catalog synchronisations they start run detached until the
   // process ends.
@@ -179,9 +173,7 @@ int main(int argc, char** argv) {
                                .backup = std::make_shared<backup::BackupUsecase>(files),
                                .background = Tasks::New(),
                                .live_log = live_log,
-#if VESK_METRICS
                                .metrics = metrics,
-#endif
                               });
 
   // The two workers run until the process ends; they may already work while

@@ -33,9 +33,7 @@ void RegisterRoutes(http::Server& server, const Usecases& u) {
   settings::NewSettingsHandler(server, u.settings);
   backup::NewBackupHandler(server, u.backup);
   console::NewConsoleHandler(server);
-#if VESK_METRICS
   metrics::NewMetricsHandler(server, u.metrics);
-#endif
   server.HandleWebSocket("/ws", LiveLogRoute(u.live_log, config::AdminKey, kLiveLogKeyWithin));
 }
 

@@ -12,9 +12,7 @@
 #include "catalog/members.h"
 #include "enums/usecase/enums_usecase.h"
 #include "httpserver/server.h"
-#if VESK_METRICS
 #include "metrics/metrics.h"
-#endif
 #include "myBusinessEntity/usecase/myBusinessEntity_usecase.h"
 #include "settings/usecase/settings_usecase.h"
 #include "stockEntry/usecase/stockEntry_usecase.h"
@@ -38,9 +36,7 @@ struct Usecases {
   std::shared_ptr<const backup::Usecase> backup;
   std::shared_ptr<Tasks> background;  // where the catalog synchronisations run
   std::shared_ptr<LogBroadcaster> live_log;
-#if VESK_METRICS
   std::shared_ptr<metrics::Metrics> metrics;
-#endif
 };
 
 void RegisterRoutes(http::Server& server, const Usecases& u);

@@ -1,16 +1,15 @@
 #include "metrics/metrics.h"
 
+#include "metrics/exposition.h"
+
 #include <prometheus/counter.h>
 #include <prometheus/family.h>
 #include <prometheus/gauge.h>
 #include <prometheus/histogram.h>
 #include <prometheus/registry.h>
-#include <prometheus/text_serializer.h>
 
 #include <algorithm>
 #include <array>
-#include <ostream>
-#include <streambuf>
 #include <unordered_map>
 
 namespace vesk::metrics {
@@ -213,44 +212,13 @@ void Metrics::ReadSources() {
   }
 }
 
-namespace {
-
-// The exposition goes into one string reserved for the size of the last
-// one, through a small buffer that takes the serializer's many short pieces,
-// instead of a stringstream's buffer grown by copies and copied out.
-class StringOut : public std::streambuf {
- public:
-  explicit StringOut(std::string& out) : out_(out) { setp(buf_.data(), buf_.data() + buf_.size()); }
-  ~StringOut() override { sync(); }
-
- protected:
-  int_type overflow(int_type c) override {
-    sync();
-    if (c != traits_type::eof()) sputc(traits_type::to_char_type(c));
-    return traits_type::not_eof(c);
-  }
-  int sync() override {
-    out_.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(buf_.data(), buf_.data() + buf_.size());
-    return 0;
-  }
-
- private:
-  std::string& out_;
-  std::array<char, 16 * 1024> buf_;
-};
-
-}  // namespace
-
+// The exposition goes into one string reserved for the size of the last one.
 std::string Metrics::Scrape() {
   std::lock_guard lock(scrape_mu_);
   ReadSources();
   std::string text;
   text.reserve(last_size_ + last_size_ / 8);
-  StringOut buffer(text);
-  std::ostream out(&buffer);
-  prometheus::TextSerializer().Serialize(out, registry_->Collect());
-  buffer.pubsync();
+  AppendExposition(registry_->Collect(), text);
   last_size_ = text.size();
   return text;
 }

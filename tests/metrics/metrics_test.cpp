@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "catalog/members.h"
+#include "metrics/exposition.h"
 #include "metrics/metrics.h"
 #include "pipeline/fixture.h"
 #include "remote/client.h"
 #include "support/http_harness.h"
+#include "support/pattern.h"
 
 namespace vesk::metrics {
 namespace {
@@ -25,8 +26,10 @@ using vesk::testing::Injection;
 // ("vesk_x{a=\"1\"}"); every line that is neither a comment nor a sample
 // fails the test.
 std::map<std::string, double> Parse(const std::string& text) {
-  static const std::regex kSample(R"re(([a-zA-Z_:][a-zA-Z0-9_:]*(\{[^}]*\})?) (\S+))re");
-  static const std::regex kLabel(R"re(^[a-zA-Z_][a-zA-Z0-9_]*="([^"\\]|\\.)*"$)re");
+  constexpr std::string_view kSample = R"re(([a-zA-Z_:][a-zA-Z0-9_:]*(\{[^}]*\})?) (\S+))re";
+  // Each label name="value", commas between, quotes and backslashes escaped.
+  constexpr std::string_view kLabels =
+      R"re(\{[a-zA-Z_][a-zA-Z0-9_]*="(?:[^"\\]|\\.)*"(?:,[a-zA-Z_][a-zA-Z0-9_]*="(?:[^"\\]|\\.)*")*\})re";
   std::map<std::string, double> out;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -35,18 +38,13 @@ std::map<std::string, double> Parse(const std::string& text) {
     const std::string line = text.substr(start, end - start);
     start = end == std::string::npos ? text.size() : end + 1;
     if (line.starts_with("# HELP ") || line.starts_with("# TYPE ")) continue;
-    std::smatch m;
-    if (!std::regex_match(line, m, kSample)) {
+    if (!test::FullMatch(line, kSample)) {
       ADD_FAILURE() << "not a sample: " << line;
       continue;
     }
-    // Each label on its own: name="value", commas between.
-    const std::string labels = m[2].length() > 2 ? m[2].str().substr(1, m[2].length() - 2) : "";
-    static const std::regex kSplit(R"re(,(?=[a-zA-Z_][a-zA-Z0-9_]*="))re");
-    for (std::sregex_token_iterator it(labels.begin(), labels.end(), kSplit, -1), e; it != e && !labels.empty(); ++it) {
-      EXPECT_TRUE(std::regex_match(it->str(), kLabel)) << "bad label in: " << line;
-    }
-    out[m[1].str()] = std::stod(m[3].str());
+    const std::string labels = test::FindAll(line, kSample, 2).front();
+    EXPECT_TRUE(labels.empty() || test::FullMatch(labels, kLabels)) << "bad labels in: " << line;
+    out[test::FindAll(line, kSample, 1).front()] = std::stod(test::FindAll(line, kSample, 3).front());
   }
   return out;
 }
@@ -180,6 +178,47 @@ TEST_F(MetricsTest, HttpRequestsByRoutePattern) {
   EXPECT_EQ(Value(s, "vesk_http_connections_open"), 1);
   EXPECT_EQ(Value(s, "vesk_http_body_budget_bytes_in_use"), 0);
   EXPECT_EQ(Value(s, "vesk_live_log_readers"), 3);
+}
+
+}  // namespace
+}  // namespace vesk::metrics
+
+namespace vesk::metrics {
+namespace {
+
+TEST(Exposition, EscapesLabelsAndHelpAndWritesEveryKindOfSample) {
+  prometheus::ClientMetric counter;
+  counter.label = {{"route", "/a\"b\\c\nd"}, {"status", "200"}};
+  counter.counter.value = 3;
+  prometheus::ClientMetric gauge;
+  gauge.gauge.value = 0.25;
+  prometheus::ClientMetric histogram;
+  histogram.label = {{"route", "/x"}};
+  histogram.histogram.sample_count = 2;
+  histogram.histogram.sample_sum = 1.5;
+  histogram.histogram.bucket = {{1, 0.001}, {2, std::numeric_limits<double>::infinity()}};
+  std::vector<prometheus::MetricFamily> families = {
+      {"c_total", "Help with \\ and\nbreak.", prometheus::MetricType::Counter, {counter}},
+      {"g", "A gauge.", prometheus::MetricType::Gauge, {gauge}},
+      {"h", "A histogram.", prometheus::MetricType::Histogram, {histogram}},
+  };
+  std::string text = "kept\n";
+  AppendExposition(families, text);
+  EXPECT_EQ(text,
+            "kept\n"
+            "# HELP c_total Help with \\\\ and\\nbreak.\n"
+            "# TYPE c_total counter\n"
+            "c_total{route=\"/a\\\"b\\\\c\\nd\",status=\"200\"} 3\n"
+            "# HELP g A gauge.\n"
+            "# TYPE g gauge\n"
+            "g 0.25\n"
+            "# HELP h A histogram.\n"
+            "# TYPE h histogram\n"
+            "h_bucket{route=\"/x\",le=\"0.001\"} 1\n"
+            "h_bucket{route=\"/x\",le=\"+Inf\"} 2\n"
+            "h_sum{route=\"/x\"} 1.5\n"
+            "h_count{route=\"/x\"} 2\n");
+  EXPECT_EQ(Parse(text.substr(5)).size(), 6u);
 }
 
 }  // namespace
