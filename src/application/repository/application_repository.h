@@ -3,11 +3,13 @@
 // caller's write transaction and neither commit nor roll back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "json/pieces.h"
 #include "models/meta.h"
 #include "models/application.h"
 #include "store/store.h"
@@ -23,6 +25,10 @@ class ApplicationRepository {
   Error StoreWithTx(const models::Application& a, store::Tx& tx);
   // In ascending Id order; never fails (an undecodable value ends the list).
   Result<std::vector<models::Application>> Fetch();
+  // Fetch as one JSON array written while it is sent, from one read
+  // transaction held until the stream is gone, each record changed by
+  // `fill` as it is decoded.
+  Result<std::unique_ptr<json::Pieces>> Stream(std::function<void(models::Application&)> fill);
   // Those whose Status is exactly `status`.
   Result<std::vector<models::Application>> GetByStatus(const std::string& status);
   Result<models::Application> GetByID(const std::string& id);
