@@ -12,6 +12,7 @@
 #include <boost/system/errc.hpp>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 
@@ -237,44 +238,109 @@ struct WriteMode {
   unsigned version;  // of the request: 10 or 11
 };
 
+// How the end of a body is told: by its length, by the last chunk, or (to an
+// HTTP/1.0 client, which knows no chunks) by the connection's close.
+enum class Framing { kLength, kChunked, kClose };
+
+Framing FramingOf(const Response& res, unsigned version) {
+  if (!res.source || res.source->size() != BodySource::kUnknownSize) return Framing::kLength;
+  return version == 10 ? Framing::kClose : Framing::kChunked;
+}
+
+// An answer framed by the connection's close leaves nothing after it.
+WriteMode ModeFor(const Response& res, WriteMode mode) {
+  if (StatusAllowsBody(res.status) && FramingOf(res, mode.version) == Framing::kClose) mode.keep_alive = false;
+  return mode;
+}
+
 std::string HeaderBlock(const Response& res, std::uint64_t body_size, WriteMode mode) {
   std::string out;
   out.reserve(128 + res.headers.size() * 48);
   out.append("HTTP/1.1 ").append(std::to_string(res.status)).append(" ").append(ReasonPhrase(res.status));
   out.append("\r\n");
   for (const auto& [name, value] : res.headers) {
-    if (EqualsIgnoreCase(name, "Content-Length")) continue;
+    if (EqualsIgnoreCase(name, "Content-Length") || EqualsIgnoreCase(name, "Transfer-Encoding")) continue;
     out.append(name).append(": ").append(value).append("\r\n");
   }
-  if (StatusAllowsBody(res.status)) out.append("Content-Length: ").append(std::to_string(body_size)).append("\r\n");
+  if (StatusAllowsBody(res.status)) {
+    switch (FramingOf(res, mode.version)) {
+      case Framing::kLength:
+        out.append("Content-Length: ").append(std::to_string(body_size)).append("\r\n");
+        break;
+      case Framing::kChunked:
+        out.append("Transfer-Encoding: chunked\r\n");
+        break;
+      case Framing::kClose:
+        break;
+    }
+  }
   if (!mode.keep_alive) out.append("Connection: close\r\n");
   if (mode.keep_alive && mode.version == 10) out.append("Connection: keep-alive\r\n");
   out.append("\r\n");
   return out;
 }
 
-// A body source that hands over fewer or more bytes than it announced.
+// A body source that hands over fewer or more bytes than it announced, or
+// fails midway.
 const error_code kSourceBroken = make_error_code(boost::system::errc::message_size);
 
+// Writes each piece of a body as it comes: as it is, or as one chunk.
+class PieceWriter {
+ public:
+  PieceWriter(DeadlineStream& stream, Framing framing, std::chrono::milliseconds timeout)
+      : stream_(stream), chunked_(framing == Framing::kChunked), timeout_(timeout) {}
+
+  bool Write(std::string_view piece) {
+    if (piece.empty()) return true;  // an empty chunk would end the body
+    stream_.ExpireAfter(timeout_);
+    if (!chunked_) {
+      asio::write(stream_, asio::buffer(piece.data(), piece.size()), ec_);
+      return !ec_;
+    }
+    char size[24];
+    const int n = std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    const std::array<asio::const_buffer, 3> bufs{asio::buffer(size, static_cast<std::size_t>(n)),
+                                                 asio::buffer(piece.data(), piece.size()), asio::buffer("\r\n", 2)};
+    asio::write(stream_, bufs, ec_);
+    return !ec_;
+  }
+
+  // The last chunk, after which the connection may serve the next request.
+  void End() {
+    if (!chunked_ || ec_) return;
+    stream_.ExpireAfter(timeout_);
+    asio::write(stream_, asio::buffer("0\r\n\r\n", 5), ec_);
+  }
+
+  error_code& ec() { return ec_; }
+
+ private:
+  DeadlineStream& stream_;
+  bool chunked_;
+  std::chrono::milliseconds timeout_;
+  error_code ec_;
+};
+
 // The pieces of a body source, each within its own deadline; fails when the
-// client is gone or too slow, or the source breaks its size, so the
-// connection ends at once and the source with it.
-error_code WriteSource(DeadlineStream& stream, BodySource& source, std::chrono::milliseconds timeout) {
+// client is gone or too slow, or the source breaks its size or fails, so the
+// connection ends at once and the source with it, and a chunked body never
+// gets its last chunk.
+error_code WriteSource(DeadlineStream& stream, BodySource& source, Framing framing,
+                       std::chrono::milliseconds timeout) {
   const std::uint64_t size = source.size();
   std::uint64_t sent = 0;
-  error_code ec;
-  source.WriteTo([&](std::string_view piece) {
-    if (piece.size() > size - sent) {
-      ec = kSourceBroken;
+  PieceWriter out(stream, framing, timeout);
+  const bool whole = source.WriteTo([&](std::string_view piece) {
+    if (framing == Framing::kLength && piece.size() > size - sent) {
+      out.ec() = kSourceBroken;
       return false;
     }
-    stream.ExpireAfter(timeout);
-    asio::write(stream, asio::buffer(piece.data(), piece.size()), ec);
     sent += piece.size();
-    return !ec;
+    return out.Write(piece);
   });
-  if (!ec && sent != size) ec = kSourceBroken;
-  return ec;
+  if (!out.ec() && (!whole || (framing == Framing::kLength && sent != size))) out.ec() = kSourceBroken;
+  out.End();
+  return out.ec();
 }
 
 // Header and body go out in one gather write, the parts without being joined;
@@ -301,7 +367,7 @@ error_code WriteResponse(DeadlineStream& stream, const Response& res, WriteMode 
   error_code ec;
   stream.ExpireAfter(timeout);
   asio::write(stream, bufs, ec);
-  if (!ec && send_body && res.source) ec = WriteSource(stream, *res.source, timeout);
+  if (!ec && send_body && res.source) ec = WriteSource(stream, *res.source, FramingOf(res, mode.version), timeout);
   return ec;
 }
 
@@ -487,8 +553,12 @@ void ServeConnection(asio::ip::tcp::socket& socket, const ConnectionContext& con
   for (;;) {
     std::optional<Answered> a = Exchange(stream, buf, context);
     if (!a) return;
+    a->mode = ModeFor(a->res, a->mode);
     if (WriteResponse(stream, a->res, a->mode, context.timeout)) return;
-    if (!a->mode.keep_alive) return CloseGracefully(stream);
+    if (!a->mode.keep_alive) {
+      a.reset();  // what the answer's body held (a read transaction) is not kept through the drain
+      return CloseGracefully(stream);
+    }
   }
 }
 

@@ -49,28 +49,34 @@ struct Request {
 };
 
 // A body made while it is sent, for answers too large to hold in memory: the
-// server takes it piece by piece as fast as the client takes the bytes. Its
-// size is known before the first piece, so it goes out with a Content-Length
-// like every other body, and a client can tell a transfer cut short.
+// server takes it piece by piece as fast as the client takes the bytes. A
+// body whose size is known before the first piece goes out with a
+// Content-Length like every other body; one of unknown size goes out chunked
+// to an HTTP/1.1 client and to an HTTP/1.0 one as the bytes up to the
+// connection's close. Either way a client can tell a transfer cut short.
 class BodySource {
  public:
   // Takes one piece, valid during the call only; false when the client is
   // gone, too slow, or the pieces go past size().
   using Write = std::function<bool(std::string_view piece)>;
+  // What size() answers for a body whose size is known only at its end.
+  static constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
   virtual ~BodySource() = default;
-  // Bytes of the whole body.
+  // Bytes of the whole body, or kUnknownSize.
   virtual std::uint64_t size() const = 0;
   // Hands the body to `write` in order, returning as soon as write answers
-  // false. Called on the connection's thread, at most once; a body not sent
-  // (a HEAD request, a status without body) is destroyed without the call.
-  virtual void WriteTo(const Write& write) = 0;
+  // false; answers whether the whole body was handed over (false also when
+  // the source itself failed midway, which cuts the transfer short). Called
+  // on the connection's thread, at most once; a body not sent (a HEAD
+  // request, a status without body) is destroyed without the call.
+  virtual bool WriteTo(const Write& write) = 0;
 };
 
 struct Response {
   int status = 200;
-  // Written as given, in this order, except Content-Length, which the server
-  // always computes from the body. Repeated names are written as repeated lines.
+  // Written as given, in this order, except Content-Length and
+  // Transfer-Encoding, which the server always sets from the body. Repeated names are written as repeated lines.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   // Alternative body: views written one after the other without being joined,

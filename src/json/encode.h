@@ -218,6 +218,11 @@ class ArrayWriter {
     return Error();
   }
 
+  // The bytes written since the start or the last Forget: an array sent in
+  // pieces hands out each and then forgets it, so its buffer stays small.
+  std::string_view Written() const { return std::string_view(out_.data(), buf_.size()); }
+  void Forget() { buf_.Truncate(0); }
+
   // Ends the array ("[]" when nothing was added).
   void Close() {
     buf_.Put(count_ == 0 ? std::string_view("[]") : std::string_view("]"));

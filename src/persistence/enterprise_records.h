@@ -5,15 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
-#include "json/encode.h"
 #include "json/json.h"
 #include "log/log.h"
 #include "models/errors.h"
+#include "persistence/record_stream.h"
 #include "persistence/transactions.h"
 #include "persistence/values.h"
 
@@ -76,26 +77,14 @@ class EnterpriseRecords {
     return out;
   }
 
-  // The records of List as one JSON array appended to `json`, each changed
-  // by `fill` and written out as soon as it is decoded, into room made once
-  // for all of them: their stored bytes and `room` more each. The array is
-  // held once, never as a list of records besides. Fails only when a record
-  // cannot be written.
-  template <class Fill>
-  Error WriteJSONArray(std::string_view guid, size_t room, Fill fill, std::string& json) const {
-    json::ArrayWriter<T> array(json);
-    Error err;
-    InBucket(guid, [&](store::Bucket* b) {
-      const Extent e = ValuesExtent(b);
-      array.Expect(e.bytes + e.count * (room + 1));
-      ForEachDecoded<T>(b, [&](T& record) {
-        fill(record);
-        err = array.Add(record);
-        return err.ok();
-      });
-    });
-    array.Close();
-    return err;
+  // The records of List as one JSON array written while it is sent, each
+  // changed by `fill` as it is decoded (see RecordStream).
+  Result<std::unique_ptr<json::Pieces>> Stream(std::string_view guid, typename RecordStream<T>::Fill fill) const {
+    Result<std::unique_ptr<store::Tx>> tx = BeginRead(db_);
+    if (!tx.ok()) return tx.error();
+    Result<store::Bucket*> b = EnterpriseBucket(**tx, guid, t_.suffix);
+    return std::unique_ptr<json::Pieces>(
+        std::make_unique<RecordStream<T>>(std::move(tx).value(), b.ok() ? *b : nullptr, std::move(fill)));
   }
 
   Error Remove(store::Tx& tx, std::string_view guid, std::string_view key) const {

@@ -40,11 +40,17 @@ Error Delete(store::Tx& tx, std::string_view bucket, std::string_view key) {
   return StatusError(b ? b->Delete(key) : store::Status::BucketNotFound());
 }
 
-Result<std::unique_ptr<store::Tx>> BeginWrite(store::DB& db) {
+namespace {
+Result<std::unique_ptr<store::Tx>> Begin(store::DB& db, bool writable) {
   std::unique_ptr<store::Tx> tx;
-  if (store::Status s = db.Begin(true, &tx); !s.ok()) return StatusError(s);
+  if (store::Status s = db.Begin(writable, &tx); !s.ok()) return StatusError(s);
   return tx;
 }
+}  // namespace
+
+Result<std::unique_ptr<store::Tx>> BeginWrite(store::DB& db) { return Begin(db, true); }
+
+Result<std::unique_ptr<store::Tx>> BeginRead(store::DB& db) { return Begin(db, false); }
 
 Error Commit(store::Tx& tx) { return StatusError(tx.Commit()); }
 

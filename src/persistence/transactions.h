@@ -46,6 +46,8 @@ Error Delete(store::Tx& tx, std::string_view bucket, std::string_view key);
 // A write transaction for a caller that spans several repositories and
 // commits itself.
 Result<std::unique_ptr<store::Tx>> BeginWrite(store::DB& db);
+// A read transaction for a caller that holds it past one call.
+Result<std::unique_ptr<store::Tx>> BeginRead(store::DB& db);
 Error Commit(store::Tx& tx);
 
 // Bytes served as they lie in the store: views into the file, kept valid by

@@ -44,23 +44,6 @@ std::vector<T> DecodeAll(store::Bucket* bucket) {
   return DecodeAll<T>(bucket, [](const T&) { return true; });
 }
 
-// How many values a bucket holds and the bytes they take in all.
-struct Extent {
-  size_t count = 0;
-  size_t bytes = 0;
-};
-inline Extent ValuesExtent(store::Bucket* bucket) {
-  Extent e;
-  if (bucket == nullptr) return e;
-  store::Cursor c = bucket->NewCursor();
-  for (c.First(); c.Valid(); c.Next()) {
-    if (c.IsBucket()) continue;
-    ++e.count;
-    e.bytes += c.value().size();
-  }
-  return e;
-}
-
 // The stored value under key; nullopt when the bucket or the key is missing.
 inline std::optional<std::string_view> Lookup(store::Bucket* bucket, std::string_view key) {
   if (bucket == nullptr) return std::nullopt;

@@ -4,6 +4,7 @@
 // string of a body that could not be read; stored records also as XML views.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "base/error.h"
 #include "httpserver/server.h"
 #include "json/json.h"
+#include "json/pieces.h"
 #include "models/meta.h"
 #include "nxml/nxml.h"
 
@@ -37,6 +39,13 @@ void JSONBytes(const http::Request& req, http::Response& res, int status, std::s
 // The same for compact JSON handed over whole: it becomes the body itself,
 // not a copy of it, so a large answer is held once.
 void JSONBytesOwned(const http::Request& req, http::Response& res, int status, std::string&& compact);
+
+// A large JSON answer written while it is sent (json::Pieces), or the
+// error by the shared mapping. An answer that fits in one piece, and the
+// "pretty" form, which is indented whole, go out whole with their length as
+// JSONBytes writes them; a larger one goes out chunked, its bytes the same.
+void JSONStreamed(const http::Request& req, http::Response& res, int status,
+                  Result<std::unique_ptr<json::Pieces>> pieces);
 
 template <class T>
 void JSON(const http::Request& req, http::Response& res, int status, const T& value) {

@@ -127,16 +127,50 @@ std::optional<Reply> Client::Read(bool head) {
     std::size_t value = line->find_first_not_of(' ', colon + 1);
     r.headers.emplace_back(line->substr(0, colon), value == std::string::npos ? "" : line->substr(value));
   }
-  std::size_t length = 0;
-  std::string cl = r.Header("Content-Length");
-  std::from_chars(cl.data(), cl.data() + cl.size(), length);
   if (head || r.status / 100 == 1) return r;
-  while (buffered_.size() < length) {
-    if (!Fill()) return std::nullopt;
+  if (EqualsIgnoreCase(r.Header("Transfer-Encoding"), "chunked")) {
+    if (!Chunks(r.body)) return std::nullopt;
+    return r;
   }
-  r.body = buffered_.substr(0, length);
-  buffered_.erase(0, length);
+  const std::string cl = r.Header("Content-Length");
+  if (cl.empty() && EqualsIgnoreCase(r.Header("Connection"), "close")) {
+    while (Fill()) {
+    }
+    r.body = std::move(buffered_);
+    buffered_.clear();
+    return r;
+  }
+  std::size_t length = 0;
+  std::from_chars(cl.data(), cl.data() + cl.size(), length);
+  if (!Take(length, r.body)) return std::nullopt;
   return r;
+}
+
+bool Client::Take(std::size_t n, std::string& out) {
+  while (buffered_.size() < n) {
+    if (!Fill()) return false;
+  }
+  out.append(buffered_, 0, n);
+  buffered_.erase(0, n);
+  return true;
+}
+
+// Strictly as the protocol frames them: a size in hex without extensions,
+// its bytes and a line break, up to the size 0 and an empty trailer.
+bool Client::Chunks(std::string& body) {
+  for (;;) {
+    std::optional<std::string> line = Line();
+    if (!line || line->empty()) return false;
+    std::size_t size = 0;
+    auto [end, ec] = std::from_chars(line->data(), line->data() + line->size(), size, 16);
+    if (ec != std::errc() || end != line->data() + line->size()) return false;
+    if (size == 0) {
+      std::optional<std::string> trailer = Line();
+      return trailer && trailer->empty();
+    }
+    std::string crlf;
+    if (!Take(size, body) || !Take(2, crlf) || crlf != "\r\n") return false;
+  }
 }
 
 bool Client::SeesClose() {

@@ -59,6 +59,8 @@ class Client {
   bool connected() const { return fd_ >= 0; }
   bool Send(std::string_view bytes);
   // One response; a HEAD response carries no body whatever its Content-Length.
+  // A chunked body is joined (nullopt when its framing is broken); one
+  // without length under "Connection: close" is read up to the close.
   // nullopt when the connection ended first or nothing came within 10 s.
   std::optional<Reply> Read(bool head = false);
   // The server closed its side: the next read sees end of stream (or a reset)
@@ -67,6 +69,8 @@ class Client {
 
  private:
   bool Fill();  // reads more into buffered_; false on close, error or timeout
+  bool Take(std::size_t n, std::string& out);  // moves n buffered bytes to out, reading as needed
+  bool Chunks(std::string& body);
   std::optional<std::string> Line();
 
   int fd_ = -1;

@@ -3,6 +3,7 @@
 #include "json/decode.h"
 #include "json/json.h"
 #include "log/log.h"
+#include "persistence/record_stream.h"
 #include "persistence/transactions.h"
 #include "persistence/values.h"
 
@@ -61,6 +62,14 @@ Error ApplicationRepository::StoreWithTx(const models::Application& a, store::Tx
 
 Result<std::vector<models::Application>> ApplicationRepository::Fetch() {
   return Walk(db_, [](const models::Application&) { return true; });
+}
+
+Result<std::unique_ptr<json::Pieces>> ApplicationRepository::Stream(std::function<void(models::Application&)> fill) {
+  Result<std::unique_ptr<store::Tx>> tx = persistence::BeginRead(db_);
+  if (!tx.ok()) return tx.error();
+  store::Bucket* bucket = (*tx)->GetBucket(kBucket);
+  return std::unique_ptr<json::Pieces>(std::make_unique<persistence::RecordStream<models::Application>>(
+      std::move(tx).value(), bucket, std::move(fill)));
 }
 
 Result<std::vector<models::Application>> ApplicationRepository::GetByStatus(const std::string& status) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/pieces.h"
 #include "models/meta.h"
 #include "models/application.h"
 #include "store/store.h"
@@ -28,6 +30,10 @@ class ApplicationRepository {
   Error StoreWithTx(const models::Application& a, store::Tx& tx);
   // In ascending Id order; never fails (an undecodable value ends the list).
   Result<std::vector<models::Application>> Fetch();
+  // Fetch as one JSON array written while it is sent, from one read
+  // transaction held until the stream is gone, each record changed by
+  // `fill` as it is decoded.
+  Result<std::unique_ptr<json::Pieces>> Stream(std::function<void(models::Application&)> fill);
   // Those whose Status is exactly `status`.
   Result<std::vector<models::Application>> GetByStatus(const std::string& status);
   Result<models::Application> GetByID(const std::string& id);

@@ -45,17 +45,14 @@ Result<models::Application> applicationUsecase::Store(const models::Application&
   return masked;
 }
 
-Result<std::vector<models::Application>> applicationUsecase::Fetch() {
-  Result<std::vector<models::Application>> all = p_.applications->Fetch();
-  if (!all.ok()) return all;
-  for (models::Application& a : *all) {
+Result<std::unique_ptr<json::Pieces>> applicationUsecase::Fetch() {
+  return p_.applications->Stream([](models::Application& a) {
     a.ApiKey = models::kApiKeyMask;
     for (std::string* raw : {&a.DataRawXML, &a.RequestRawXML, &a.ResponseRawXML, &a.GetResultRequestRawXML,
                              &a.ResultRawXML}) {
       raw->clear();
     }
-  }
-  return all;
+  });
 }
 
 Result<models::Application> applicationUsecase::GetByID(const std::string& id) {

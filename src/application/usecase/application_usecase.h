@@ -50,7 +50,7 @@ class Usecase {
  public:
   virtual ~Usecase() = default;
   virtual Result<models::Application> Store(const models::Application& a) = 0;
-  virtual Result<std::vector<models::Application>> Fetch() = 0;
+  virtual Result<std::unique_ptr<json::Pieces>> Fetch() = 0;
   virtual Result<models::Application> GetByID(const std::string& id) = 0;
   virtual Error DeleteAll() = 0;
   // Queues one operation (see applicationUsecase::New).
@@ -83,8 +83,9 @@ class applicationUsecase : public Usecase {
   // becomes the mask, and the configured key in every raw text too.
   // Answers the record as stored.
   Result<models::Application> Store(const models::Application& a) override;
-  // Every record, the API key masked and the five raw XML texts emptied.
-  Result<std::vector<models::Application>> Fetch() override;
+  // Every record as one JSON array written while it is sent, the API key
+  // masked and the five raw XML texts emptied.
+  Result<std::unique_ptr<json::Pieces>> Fetch() override;
   // The record, the configured key replaced by the mask in every raw text.
   Result<models::Application> GetByID(const std::string& id) override;
   // Empties the queue and, in the same transaction, for every enterprise and

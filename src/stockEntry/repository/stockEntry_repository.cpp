@@ -52,9 +52,9 @@ Result<std::vector<models::StockEntry>> StockEntryRepository::GetByEnterprise(co
   return records_.List(entguid);
 }
 
-Error StockEntryRepository::WriteByEnterprise(const std::string& entguid, size_t room,
-                                 const std::function<void(models::StockEntry&)>& fill, std::string& json) {
-  return records_.WriteJSONArray(entguid, room, fill, json);
+Result<std::unique_ptr<json::Pieces>> StockEntryRepository::StreamByEnterprise(const std::string& entguid,
+                                                                      std::function<void(models::StockEntry&)> fill) {
+  return records_.Stream(entguid, std::move(fill));
 }
 
 Error StockEntryRepository::Delete(const models::StockEntry& e) { return records_.Remove(Owner(e), e.GUID); }

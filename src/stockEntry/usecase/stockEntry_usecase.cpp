@@ -47,8 +47,8 @@ Error stockEntryUsecase::GetStockEntryListOperation(const std::string& login, co
   return applicationUcase_->New(body, kGetStockEntryList, "", entguid, nullptr);
 }
 
-Error stockEntryUsecase::GetByEnterpriseGuid(const std::string& entguid, std::string& json) {
-  return stockEntryRepo_->WriteByEnterprise(entguid, 0, [](models::StockEntry&) {}, json);
+Result<std::unique_ptr<json::Pieces>> stockEntryUsecase::GetByEnterpriseGuid(const std::string& entguid) {
+  return stockEntryRepo_->StreamByEnterprise(entguid, [](models::StockEntry&) {});
 }
 
 Result<models::StockEntry> stockEntryUsecase::GetByGUID(const std::string& entguid, const std::string& guid) {

@@ -10,6 +10,7 @@
 
 #include "application/usecase/application_usecase.h"
 #include "base/error.h"
+#include "json/pieces.h"
 #include "models/vetdocument.h"
 #include "stockEntry/repository/stockEntry_repository.h"
 
@@ -23,8 +24,8 @@ class Usecase {
   // enterprise's stock-list lock is held.
   virtual Error GetStockEntryListOperation(const std::string& login, const std::string& entguid) = 0;
   // The enterprise's entries as one JSON array in GUID order, as stored,
-  // appended to `json`.
-  virtual Error GetByEnterpriseGuid(const std::string& entguid, std::string& json) = 0;
+  // written while it is sent.
+  virtual Result<std::unique_ptr<json::Pieces>> GetByEnterpriseGuid(const std::string& entguid) = 0;
   // ErrNotFound itself when the enterprise holds no such entry.
   virtual Result<models::StockEntry> GetByGUID(const std::string& entguid, const std::string& guid) = 0;
   // Queues the resolution of the entry's discrepancy with the goods
@@ -43,7 +44,7 @@ class stockEntryUsecase : public Usecase {
       : stockEntryRepo_(std::move(stockEntryRepo)), applicationUcase_(std::move(applicationUcase)) {}
 
   Error GetStockEntryListOperation(const std::string& login, const std::string& entguid) override;
-  Error GetByEnterpriseGuid(const std::string& entguid, std::string& json) override;
+  Result<std::unique_ptr<json::Pieces>> GetByEnterpriseGuid(const std::string& entguid) override;
   Result<models::StockEntry> GetByGUID(const std::string& entguid, const std::string& guid) override;
   Error ResolveDiscrepancyOperation(const std::string& login, const std::string& entguid, const std::string& guid,
                                     float volume) override;

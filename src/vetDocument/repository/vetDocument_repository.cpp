@@ -57,9 +57,9 @@ Result<std::vector<models::VetDocument>> VetDocumentRepository::GetByEnterprise(
   return records_.List(entguid);
 }
 
-Error VetDocumentRepository::WriteByEnterprise(const std::string& entguid, size_t room,
-                                 const std::function<void(models::VetDocument&)>& fill, std::string& json) {
-  return records_.WriteJSONArray(entguid, room, fill, json);
+Result<std::unique_ptr<json::Pieces>> VetDocumentRepository::StreamByEnterprise(const std::string& entguid,
+                                                                      std::function<void(models::VetDocument&)> fill) {
+  return records_.Stream(entguid, std::move(fill));
 }
 
 Error VetDocumentRepository::Delete(const models::VetDocument& d) { return records_.Remove(Owner(d), d.UUID); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/pieces.h"
 #include "models/vetdocument.h"
 #include "persistence/enterprise_records.h"
 
@@ -25,11 +26,11 @@ class VetDocumentRepository {
   Result<models::VetDocument> GetByUUIDWithTx(const std::string& entguid, const std::string& uuid, store::Tx& tx);
   // Ascending UUID order; never fails (an undecodable value ends the list).
   Result<std::vector<models::VetDocument>> GetByEnterprise(const std::string& entguid);
-  // GetByEnterprise as one JSON array appended to `json`, each record
-  // changed by `fill` as it is written; room is made for the stored bytes
-  // and `room` more per record.
-  Error WriteByEnterprise(const std::string& entguid, size_t room,
-                          const std::function<void(models::VetDocument&)>& fill, std::string& json);
+  // GetByEnterprise as one JSON array written while it is sent, from one
+  // read transaction held until the stream is gone, each record changed by
+  // `fill` as it is decoded.
+  Result<std::unique_ptr<json::Pieces>> StreamByEnterprise(const std::string& entguid,
+                                                           std::function<void(models::VetDocument&)> fill);
   Error Delete(const models::VetDocument& d);
   // Empties the enterprise's document bucket; its stock entries stay.
   Error DeleteAll(const std::string& entguid);

@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::string_view kListOperation = "vesk:getVetDocumentListRequest";
 
-// Room made for a document's two display texts beyond its stored bytes: an
-// hour and a date in each ("14ч 25-12-2020"), escaped, with some to spare.
-constexpr size_t kDisplayTextsRoom = 64;
-
 void FillDisplayDates(models::VetDocument& d, bool expiry_date_as_first_date) {
   const models::Batch& b = d.CertifiedConsignment.Batch;
   d.DateOfProduction = b.DateOfProduction.String(expiry_date_as_first_date);
@@ -45,12 +41,12 @@ Error vetDocumentUsecase::FetchAllIncomingFromVesk(const std::string& login, con
                                 kGetVetDocumentList, "", entguid, nullptr);
 }
 
-Error vetDocumentUsecase::GetByEnterpriseGuid(const std::string& entguid, std::string& json) {
+Result<std::unique_ptr<json::Pieces>> vetDocumentUsecase::GetByEnterpriseGuid(const std::string& entguid) {
   // Read at the moment of the call, so that a change of the settings shows
   // in the next listing.
   const bool first_date = config::Settings().RunLevel.S.Get()->ExpiryDateAsFirstDate;
-  return vetDocumentRepo_->WriteByEnterprise(
-      entguid, kDisplayTextsRoom, [first_date](models::VetDocument& d) { FillDisplayDates(d, first_date); }, json);
+  return vetDocumentRepo_->StreamByEnterprise(
+      entguid, [first_date](models::VetDocument& d) { FillDisplayDates(d, first_date); });
 }
 
 Result<models::VetDocument> vetDocumentUsecase::GetByUUID(const std::string& entguid, const std::string& uuid) {

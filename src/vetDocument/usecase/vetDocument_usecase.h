@@ -11,6 +11,7 @@
 
 #include "application/usecase/application_usecase.h"
 #include "base/error.h"
+#include "json/pieces.h"
 #include "models/vetdocument.h"
 #include "vetDocument/repository/vetDocument_repository.h"
 
@@ -24,8 +25,8 @@ class Usecase {
   virtual Error FetchAllIncomingFromVesk(const std::string& login, const std::string& entguid) = 0;
   // The enterprise's documents as one JSON array, in UUID order, each with
   // DateOfProduction and ExpiryDate filled with the display texts of its
-  // batch's dates (not stored); appended to `json`.
-  virtual Error GetByEnterpriseGuid(const std::string& entguid, std::string& json) = 0;
+  // batch's dates (not stored); written while it is sent.
+  virtual Result<std::unique_ptr<json::Pieces>> GetByEnterpriseGuid(const std::string& entguid) = 0;
   // One document as stored; ErrNotFound itself when the enterprise has none such.
   virtual Result<models::VetDocument> GetByUUID(const std::string& entguid, const std::string& uuid) = 0;
   // Empties the enterprise's documents; its stock entries stay.
@@ -46,7 +47,7 @@ class vetDocumentUsecase : public Usecase {
       : vetDocumentRepo_(std::move(vetDocumentRepo)), applicationUcase_(std::move(applicationUcase)) {}
 
   Error FetchAllIncomingFromVesk(const std::string& login, const std::string& entguid) override;
-  Error GetByEnterpriseGuid(const std::string& entguid, std::string& json) override;
+  Result<std::unique_ptr<json::Pieces>> GetByEnterpriseGuid(const std::string& entguid) override;
   Result<models::VetDocument> GetByUUID(const std::string& entguid, const std::string& uuid) override;
   Error DeleteAll(const std::string& entguid) override;
   Error Store(const models::VetDocument& d) override;

@@ -10,7 +10,7 @@
 namespace vesk::application {
 
 void ApplicationHandler::FetchApplications(http::Request& req, http::Response& res) const {
-  rest::Reply(req, res, 200, AUsecase->Fetch());
+  rest::JSONStreamed(req, res, 200, AUsecase->Fetch());
 }
 
 void ApplicationHandler::Store(http::Request& req, http::Response& res) const {

@@ -24,8 +24,9 @@ class BackupBody final : public http::BodySource {
   }
 
   std::uint64_t size() const override { return backup_->size(); }
-  void WriteTo(const Write& write) override {
+  bool WriteTo(const Write& write) override {
     outcome_ = backup_->WriteTo(write) ? Outcome::kSent : Outcome::kCutShort;
+    return outcome_ == Outcome::kSent;
   }
 
  private:

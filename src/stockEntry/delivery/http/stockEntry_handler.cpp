@@ -41,9 +41,7 @@ void StockEntryHandler::GetByGUIDXML(http::Request& req, http::Response& res) co
 void StockEntryHandler::getAllIncoming(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
   std::fprintf(stderr, "GetStockEntryListOperation for enterprise:  %s\n", log::Escaped(entguid).c_str());
-  std::string json;
-  if (Error err = StockEntryUsecase->GetByEnterpriseGuid(entguid, json)) return rest::Fail(req, res, err);
-  rest::JSONBytesOwned(req, res, 200, std::move(json));
+  rest::JSONStreamed(req, res, 200, StockEntryUsecase->GetByEnterpriseGuid(entguid));
 }
 
 void StockEntryHandler::ResolveDiscrepancy(http::Request& req, http::Response& res) const {

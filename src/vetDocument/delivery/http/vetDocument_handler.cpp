@@ -51,9 +51,7 @@ void VetDocumetntHandler::GetByUUIDXML(http::Request& req, http::Response& res) 
 void VetDocumetntHandler::getAllIncoming(http::Request& req, http::Response& res) const {
   const std::string entguid(req.Param("entguid"));
   std::fprintf(stderr, "getAllIncoming for entguid:  %s\n", log::Escaped(entguid).c_str());
-  std::string json;
-  if (Error err = VDUsecase->GetByEnterpriseGuid(entguid, json)) return rest::Fail(req, res, err);
-  rest::JSONBytesOwned(req, res, 200, std::move(json));
+  rest::JSONStreamed(req, res, 200, VDUsecase->GetByEnterpriseGuid(entguid));
 }
 
 void VetDocumetntHandler::DeleteAll(http::Request& req, http::Response& res) const {
