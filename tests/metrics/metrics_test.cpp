@@ -14,6 +14,7 @@
 #include "remote/client.h"
 #include "support/http_harness.h"
 #include "support/pattern.h"
+#include "support/wait.h"
 
 namespace vesk::metrics {
 namespace {
@@ -164,6 +165,9 @@ TEST_F(MetricsTest, HttpRequestsByRoutePattern) {
   metrics_->Read({.server_load = [&server] { return server.load(); }, .live_log_readers = [] { return 3; }});
   http::testing::Running running(server);
   for (const char* path : {"/unit/a", "/unit/b", "/unit/c", "/nothing"}) http::testing::Exchange(running.port(), "GET", path);
+  // The server lets a connection go once its client has closed too, a moment
+  // after the answer.
+  ASSERT_TRUE(vesk::testing::WaitUntil([&] { return server.load().connections == 0; }, std::chrono::seconds(10)));
 
   http::testing::Client held(running.port());  // one connection open during the scrape
   held.Send(http::testing::RequestText("GET", "/metrics"));
