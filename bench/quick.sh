@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every bench once in a quick mode (small sizes, a second of load) to
-# show that each still runs from a fresh clone; CI calls it after building
-# the benches in build-bench. It checks only that each runs: at these sizes
+# Builds every bench (Release, in build-bench) and runs each once in a quick
+# mode (small sizes, a second of load) to show that each still runs from a
+# fresh clone; CI calls it. It checks only that each runs: at these sizes
 # the figures mean nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 export BUILD=build-bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BENCH=ON -DVESK_TESTS=ON \
   -DCMAKE_UNITY_BUILD=ON >/dev/null
-cmake --build "$BUILD" --target vesk-gateway vesk-sandbox >/dev/null
+# Every bench program, and the service and sandbox the scripts run.
+cmake --build "$BUILD" --target vesk-gateway vesk-sandbox \
+  $(ninja -C "$BUILD" -t targets all | sed -n 's/^\(bench-[a-z-]*\): .*/\1/p' | sort -u) >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 quick() {
