@@ -104,7 +104,7 @@ class Writer {
   std::thread thread_;  // last: starts once the rest is ready
 };
 
-std::map<std::string, std::string> Contents(DB& db, uint64_t* txid) {
+std::map<std::string, std::string> BucketContents(DB& db, uint64_t* txid) {
   std::map<std::string, std::string> out;
   EXPECT_TRUE(db.View([&](Tx& tx) {
                   *txid = tx.id();
@@ -151,7 +151,7 @@ TEST(Backup, HoldsExactlyTheStateItBeganWithWhileCommitsGoOn) {
   read_only.read_only = true;
   auto copied = OpenOrDie(copy, read_only);
   uint64_t copied_txid = 0;
-  EXPECT_EQ(Contents(*copied, &copied_txid), writer.StateOf(txid));
+  EXPECT_EQ(BucketContents(*copied, &copied_txid), writer.StateOf(txid));
   EXPECT_EQ(copied_txid, txid);
   copied.reset();
 
