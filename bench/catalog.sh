@@ -49,7 +49,7 @@ echo "entries:            $n"
 echo "body:               $((body / 1048576)) MiB ($body bytes); store file $((file_size / 1048576)) MiB"
 echo "service throughput: $ours MB/s"
 echo "nginx throughput:   $theirs MB/s"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio service/nginx: %.2f (goal >= 0.5)\n", a / b }'
+awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio service/nginx: %.2f (goal >= 1.0)\n", a / b }'
 anon_kb=$(cat "$work/anon_peak" 2>/dev/null || echo 0)
 awk -v h="$hwm_kb" -v b="$body" 'BEGIN { printf "service peak RSS:   %.0f MiB = %.2f x body (goal < 2)\n", h / 1024, h * 1024 / b }'
 awk -v h="$anon_kb" -v b="$body" 'BEGIN { printf "  of it private:    %.0f MiB = %.2f x body (the rest is the store file mapped read-only)\n", h / 1024, h * 1024 / b }'

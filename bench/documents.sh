@@ -59,9 +59,9 @@ echo "documents:             $n ($((body / 1048576)) MiB as listed, $body bytes)
 echo "catalog:               $((catalog_body / 1048576)) MiB as listed ($catalog_body bytes)"
 echo "documents throughput:  $ours MB/s"
 echo "catalog throughput:    $theirs MB/s"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio documents/catalog: %.2f (goal >= 0.3)\n", a / b }'
+awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio documents/catalog: %.2f (goal >= 0.7)\n", a / b }'
 mib() { awk -v k="$1" -v b="$body" 'BEGIN { printf "%.0f MiB = %.2f x body", k / 1024, k * 1024 / b }'; }
 echo "private memory, idle:                  $(mib "$idle")"
 echo "  peak, catalog under load (4 conns):  $(mib "$catalog_peak")"
-echo "  peak, documents under load (4 conns): $(mib "$documents_peak")"
+echo "  peak, documents under load (4 conns): $(mib "$documents_peak") (goal <= 0.5)"
 echo "  peak, documents one at a time:       $(mib "$single_peak") (goal < 2)"

@@ -124,7 +124,7 @@ printf 'service: %10.0f req/s   p99 %6.2f ms   errors %d\n' "$s_rate" "$s_p99" "
 printf 'nginx:   %10.0f req/s   p99 %6.2f ms   errors %d\n' "$n_rate" "$n_p99" "$n_err"
 awk -v s="$s_rate" -v n="$n_rate" -v p="$s_p99" 'BEGIN {
   r = s / n
-  printf "ratio service/nginx: %.2f (goal >= 0.50: %s)\n", r, (r >= 0.5) ? "met" : "NOT met"
+  printf "ratio service/nginx: %.2f (goal >= 1.0: %s)\n", r, (r >= 1.0) ? "met" : "NOT met"
   printf "service p99 goal < 10 ms: %s\n", (p < 10) ? "met" : "NOT met"
 }'
 if [ "$s_err" -ne 0 ] || [ "$n_err" -ne 0 ]; then
