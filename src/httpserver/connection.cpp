@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "httpserver/answer.h"
 #include "httpserver/sockets.h"
@@ -101,8 +102,14 @@ class DeadlineStream {
 
   void ExpireAfter(std::chrono::milliseconds d) { deadline_ = Clock::now() + d; }
 
+  // The next read waits for input before it tries. Once an answer is out the
+  // client is still taking it in, so trying first would only find nothing
+  // and cost a call per request.
+  void WaitBeforeNextRead() { wait_first_ = true; }
+
   template <class Buffers>
   std::size_t read_some(const Buffers& b, error_code& ec) {
+    if (std::exchange(wait_first_, false) && !Wait(POLLIN, ec)) return 0;
     return Retry(POLLIN, ec, [&] { return socket_.read_some(b, ec); });
   }
   template <class Buffers>
@@ -153,6 +160,7 @@ class DeadlineStream {
 
   asio::ip::tcp::socket& socket_;
   Clock::time_point deadline_;
+  bool wait_first_ = false;
 };
 
 std::string_view ReasonPhrase(int status) {
@@ -559,6 +567,7 @@ void ServeConnection(asio::ip::tcp::socket& socket, const ConnectionContext& con
       a.reset();  // what the answer's body held (a read transaction) is not kept through the drain
       return CloseGracefully(stream);
     }
+    if (buf.size() == 0) stream.WaitBeforeNextRead();  // nothing pipelined
   }
 }
 

@@ -95,6 +95,17 @@ struct Server::Impl {
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     tcp::acceptor acceptor{ioc};
     asio::steady_timer pause{ioc};  // between retries of a failed accept
+#ifdef _WIN32
+    // A Windows socket stays bound to the completion port of the context
+    // that accepted it, and a WebSocket session runs on the serving one.
+    asio::io_context& connections = ioc;
+#else
+    // Where accepted sockets live. Connections are served by blocking calls
+    // on their own threads, yet Asio puts every socket in its context's epoll
+    // set: in the serving context's, each request would also wake the
+    // serving thread for nothing. This one is never run.
+    asio::io_context connections;
+#endif
   };
   // What a connection thread starts with.
   struct Job {
@@ -138,7 +149,7 @@ struct Server::Impl {
 };
 
 void Server::Impl::Accept(Listening& l) {
-  l.acceptor.async_accept([this, &l](error_code ec, tcp::socket s) {
+  l.acceptor.async_accept(l.connections, [this, &l](error_code ec, tcp::socket s) {
     if (!l.acceptor.is_open()) return;  // stopping
     if (!ec) {
       if (Start(std::move(s))) Accept(l);
