@@ -80,23 +80,29 @@ void CopyPlainRun(const unsigned char*& p, const unsigned char* stop, char*& o) 
 #endif
 }
 
-// A byte above ASCII at p: copies its sequence, or writes the escape of
-// U+2028/U+2029 (E2 80 A8 / E2 80 A9), or U+FFFD for a byte that starts no
-// valid sequence. Returns the input position after it.
-const unsigned char* PutNonASCII(const unsigned char* p, const unsigned char* end, char*& o) {
-  const std::size_t n = SequenceLength(p, end);
-  if (n == 0) {
-    std::memcpy(o, kReplacement.data(), kReplacement.size());
-    o += kReplacement.size();
-    return p + 1;
+// The bytes above ASCII from p on, as far as stop: copies each sequence, or
+// writes the escape of U+2028/U+2029 (E2 80 A8 / E2 80 A9), or U+FFFD for a
+// byte that starts no valid sequence. A whole run at once, since letters
+// other than Latin come in words. Returns the input position after it; a
+// sequence may run up to three bytes past stop.
+const unsigned char* PutNonASCII(const unsigned char* p, const unsigned char* stop, const unsigned char* end,
+                                 char*& o) {
+  while (p < stop && *p >= 0x80) {
+    const std::size_t n = SequenceLength(p, end);
+    if (n == 0) {
+      std::memcpy(o, kReplacement.data(), kReplacement.size());
+      o += kReplacement.size();
+      ++p;
+    } else if (n == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
+      std::memcpy(o, p[2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+      o += 6;
+      p += 3;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) *o++ = static_cast<char>(p[i]);
+      p += n;
+    }
   }
-  if (n == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
-    std::memcpy(o, p[2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
-    o += 6;
-    return p + 3;
-  }
-  for (std::size_t i = 0; i < n; ++i) *o++ = static_cast<char>(p[i]);
-  return p + n;
+  return p;
 }
 
 }  // namespace
@@ -117,7 +123,7 @@ void PutString(std::string_view s, Buffer& out) {
         std::memcpy(o, &a, sizeof a);
         o += a.size;
       } else {
-        p = PutNonASCII(p, end, o);
+        p = PutNonASCII(p, stop, end, o);
       }
     }
     if (p < end) {

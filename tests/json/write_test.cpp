@@ -40,6 +40,7 @@ TEST(WriteText, Escapes) {
       {"four-byte character as is", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"line and paragraph separators", "a\u2028b\u2029c", R"(a\u2028b\u2029c)"},
       {"near the separators as is", "\u2027\u202a", "\u2027\u202a"},
+      {"escapes within a run of letters", "ж\u2028ж\xffж", "ж\\u2028ж\uFFFDж"},
       {"stray byte", "a\xffz", "a\uFFFDz"},
       {"stray continuation", "\x80", "\uFFFD"},
       {"truncated sequence, one per byte", "\xE2\x82z", "\uFFFD\uFFFDz"},
