@@ -6,8 +6,9 @@
 // Workloads: single-put commits; bulk load of N random UUID-text keys with
 // 300-byte values, 1000 puts per transaction (and the same in ascending
 // order); random point reads in one read transaction; a full cursor scan
-// copying keys and values; peak memory of the bulk load (each load runs in a
-// child process of its own, so VmHWM is that load's alone).
+// copying keys and values (commits, reads and scans in rounds, the engines
+// taking turns); peak memory of the bulk load (each load runs in a child
+// process of its own, so VmHWM is that load's alone).
 #include <fcntl.h>
 #include <lmdb.h>
 #include <sys/resource.h>
@@ -389,17 +390,31 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
   std::shuffle(order.begin(), order.end(), std::mt19937_64(7));
   std::vector<char> sink(kKeySize + kValueSize);
+  std::unique_ptr<Engine> readers[2] = {MakeEngine(0, dir + "/vesk"), MakeEngine(1, dir + "/lmdb")};
+  for (auto& e : readers) {  // warm the page cache
+    e->ReadAll(d, order);
+    e->Scan(sink);
+  }
+  // Like the commits, the engines take turns in rounds, so that a burst of
+  // load from elsewhere falls on both.
+  double read_seconds[2] = {0, 0}, scan_seconds[2] = {0, 0};
+  uint64_t scanned[2] = {0, 0};
+  for (int round = 0; round < kRounds; ++round) {
+    for (int which = 0; which < 2; ++which) {
+      auto start = Clock::now();
+      readers[which]->ReadAll(d, order);
+      read_seconds[which] += Seconds(start);
+      start = Clock::now();
+      scanned[which] += readers[which]->Scan(sink);
+      scan_seconds[which] += Seconds(start);
+    }
+  }
+  readers[0].reset();
+  readers[1].reset();
   double lookups[2], scan[2];
   for (int which = 0; which < 2; ++which) {
-    auto e = MakeEngine(which, dir + (which == 0 ? "/vesk" : "/lmdb"));
-    e->ReadAll(d, order);  // warm the page cache
-    auto start = Clock::now();
-    e->ReadAll(d, order);
-    lookups[which] = static_cast<double>(n) / Seconds(start);
-    e->Scan(sink);
-    start = Clock::now();
-    uint64_t bytes = e->Scan(sink);
-    scan[which] = static_cast<double>(bytes) / 1e6 / Seconds(start);
+    lookups[which] = static_cast<double>(n) * kRounds / read_seconds[which];
+    scan[which] = static_cast<double>(scanned[which]) / 1e6 / scan_seconds[which];
   }
   Row("random point reads", lookups[0], lookups[1], "lookups/s", ">= 0.7x");
   {

@@ -97,30 +97,30 @@ bool BucketImpl::FindInPages(std::string_view key, Elem* out) {
   for (size_t depth = 0; depth < format::kMaxDepth; ++depth) {
     PageRef p = inline_page_;
     if (header_.root != 0 && !tx_->Page(pgid, &p)) return false;
+    // The first element whose key is not below `key`, and whether it is
+    // `key` itself; keys are unique in a page, so an equal one ends the
+    // search with *out holding it.
     uint32_t lo = 0, hi = p.count;
+    bool equal = false;
     while (lo < hi) {
       uint32_t mid = lo + (hi - lo) / 2;
       if (!p.Get(mid, out)) return Damaged(p, mid);
-      if (out->key < key) {
+      const int order = out->key.compare(key);
+      if (order == 0) {
+        lo = mid;
+        equal = true;
+        break;
+      }
+      if (order < 0) {
         lo = mid + 1;
       } else {
         hi = mid;
       }
     }
-    if (p.is_leaf()) {
-      if (lo == p.count) return false;
-      if (!p.Get(lo, out)) return Damaged(p, lo);
-      return out->key == key;
-    }
+    if (p.is_leaf()) return equal;
     if (p.count == 0) return Damaged(p, 0);
     // The child whose first key is the last one not above `key`.
-    uint32_t child = lo;
-    if (lo == p.count) {
-      child = lo - 1;
-    } else {
-      if (!p.Get(lo, out)) return Damaged(p, lo);
-      if (out->key != key && lo > 0) child = lo - 1;
-    }
+    const uint32_t child = equal || lo == 0 ? lo : lo - 1;
     if (!p.Get(child, out)) return Damaged(p, child);
     pgid = out->pgid;
   }

@@ -6,6 +6,10 @@
 
 #include "base/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk::xml {
 namespace {
 
@@ -25,6 +29,23 @@ std::string Hex(uint32_t cp) {
   return s;
 }
 
+// The end of the run of ASCII bytes from U+0020 on (all allowed) that
+// starts at i: 16 bytes at a time where SSE2 is there, then byte by byte.
+size_t AsciiRunEnd(std::string_view b, size_t i) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (b.size() - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
+    // Signed compare: bytes above ASCII count as below the space too.
+    const int mask = _mm_movemask_epi8(_mm_cmplt_epi8(x, space));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    i += 16;
+  }
+#endif
+  while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 && static_cast<unsigned char>(b[i]) < 0x80) ++i;
+  return i;
+}
+
 // Where the text between markup can hold no references: they are taken as
 // written in comments, CDATA sections and processing instructions.
 struct Section {
@@ -36,6 +57,18 @@ class Checker {
  public:
   explicit Checker(std::string_view body) : b_(body) {}
 
+  // Every character, the markup not looked at: what a body without "&#"
+  // needs, since its characters are checked alike in and out of markup.
+  Error Characters() {
+    while (i_ < b_.size()) {
+      i_ = AsciiRunEnd(b_, i_);
+      if (i_ == b_.size()) break;
+      if (Error err = Character()) return err;
+    }
+    return Error();
+  }
+
+  // Every character, and the character references outside literal sections.
   Error Run() {
     while (i_ < b_.size()) {
       const char c = b_[i_];
@@ -62,12 +95,16 @@ class Checker {
   Error Character() {
     uint32_t cp = 0;
     const size_t n = utf8::Decode(b_, i_, cp);
-    if (n == 0) return Error::New("xml: byte " + std::to_string(i_) + " of the body is not UTF-8 text");
-    if (!Allowed(cp)) {
-      return Error::New("xml: character U+" + Hex(cp) + " at byte " + std::to_string(i_) + " is not allowed in XML");
-    }
+    if (n == 0 || !Allowed(cp)) return Refused(n, cp);
     i_ += n;
     return Error();
+  }
+
+  // The error of the character at i_ (n bytes long, 0 when not UTF-8);
+  // kept apart so that the step above stays small enough to inline.
+  [[gnu::noinline]] Error Refused(size_t n, uint32_t cp) const {
+    if (n == 0) return Error::New("xml: byte " + std::to_string(i_) + " of the body is not UTF-8 text");
+    return Error::New("xml: character U+" + Hex(cp) + " at byte " + std::to_string(i_) + " is not allowed in XML");
   }
 
   // At '<': steps over a whole literal section, if one starts here,
@@ -130,6 +167,8 @@ class Checker {
 }  // namespace
 
 Error CheckCharacters(std::string_view utf8_body) {
+  // Most bodies hold no character reference; theirs is the faster check.
+  if (utf8_body.find("&#") == std::string_view::npos) return Checker(utf8_body).Characters();
   return Checker(utf8_body).Run();
 }
 

@@ -224,6 +224,35 @@ TEST_F(StoreApi, CursorWalksBothWaysAndSeeks) {
               }).ok());
 }
 
+// A reader's lookup goes straight down the pages: over a tree of several
+// levels it finds every key with its value, and no key that lies before the
+// first, between two neighbours (a longer key, or a prefix) or after the last.
+TEST_F(StoreApi, ReaderLookupsInATreeOfSeveralLevels) {
+  constexpr int kKeys = 3000;  // values of 100 bytes: branch pages above the leaves
+  auto key = [](int i) { return "k" + std::to_string(100000 + 2 * i); };
+  ASSERT_TRUE(db_->Update([&](Tx& tx) {
+                Bucket* b = nullptr;
+                EXPECT_TRUE(tx.CreateBucket("b", &b).ok());
+                for (int i = 0; i < kKeys; ++i) EXPECT_TRUE(b->Put(key(i), key(i) + std::string(93, 'v')).ok());
+                return Status::OK();
+              }).ok());
+  ASSERT_TRUE(db_->View([&](Tx& tx) {
+                Bucket* b = tx.GetBucket("b");
+                for (int i = 0; i < kKeys; ++i) {
+                  const std::string k = key(i);
+                  EXPECT_EQ(b->Get(k), std::optional<std::string_view>(k + std::string(93, 'v'))) << k;
+                  // Between k and the next key: k with a byte more, and the odd number after it.
+                  EXPECT_EQ(b->Get(k + "0"), std::nullopt) << k;
+                  EXPECT_EQ(b->Get("k" + std::to_string(100000 + 2 * i + 1)), std::nullopt) << k;
+                  EXPECT_EQ(b->Get(k.substr(0, 4)), std::nullopt) << k;
+                }
+                for (const char* absent : {"", "a", "k", "k0", "k099999", "k9", "z"}) {
+                  EXPECT_EQ(b->Get(absent), std::nullopt) << absent;
+                }
+                return Status::OK();
+              }).ok());
+}
+
 TEST_F(StoreApi, ReadersSeeTheSnapshotOfTheirBeginning) {
   ASSERT_TRUE(PutOne(*db_, "b", "k", "old").ok());
   std::unique_ptr<Tx> before;

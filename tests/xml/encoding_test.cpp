@@ -117,5 +117,37 @@ TEST(Characters, CharactersXmlDoesNotAllowAreRefused) {
   }
 }
 
+// Long runs of plain text are checked many bytes at a time: a refused
+// character is found, and named by its own byte, at every place in and
+// after such a run, and text around it that XML allows is read whole.
+TEST(Characters, RefusedCharacterIsFoundAnywhereInALongRun) {
+  const std::string head = "<r><text>";
+  struct Case {
+    std::string bad;
+    size_t allowed;  // bytes of `bad` before the refused character
+    std::string before_byte, after_byte;  // the error around the byte's number
+  } cases[] = {
+      {"\x01", 0, "character U+0001 at byte ", ""},
+      {"\x7F\x1B", 1, "character U+001B at byte ", ""},  // DEL is allowed, ESC is not
+      {"\xD0\x96\xEF\xBF\xBF", 2, "character U+FFFF at byte ", ""},
+      {"\xC0\x80", 0, "byte ", " of the body is not UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    for (size_t before = 0; before < 40; ++before) {
+      const std::string text = std::string(before, 'a') + "\t\xD0\x96" + std::string(before % 7, 'b');
+      const std::string body = head + text + c.bad + std::string(33, 'c') + "</text></r>";
+      Doc got;
+      Error err = DecodeElement(body, got);
+      ASSERT_FALSE(err.ok()) << before << " read as " << got.Text;
+      const std::string at = std::to_string(head.size() + text.size() + c.allowed);
+      EXPECT_NE(err.Text().find(c.before_byte + at + c.after_byte), std::string::npos) << before << ": " << err.Text();
+    }
+  }
+  Doc good;
+  const std::string text = std::string(37, 'a') + "\xD0\x96\t\x7F" + std::string(50, 'z');
+  ASSERT_TRUE(DecodeElement(head + text + "</text></r>", good).ok());
+  EXPECT_EQ(good.Text, text);
+}
+
 }  // namespace
 }  // namespace vesk::xml
