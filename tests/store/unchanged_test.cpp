@@ -9,17 +9,7 @@ namespace vesk::store::testing {
 namespace {
 
 // The committed base: bucket "b" with ten keys and an inline nested bucket.
-Status UnchangedBase(Tx& tx) {
-  Bucket* b = nullptr;
-  if (Status s = tx.CreateBucket("b", &b); !s.ok()) return s;
-  Bucket* n = nullptr;
-  if (Status s = b->CreateBucket("nested", &n); !s.ok()) return s;
-  if (Status s = n->Put("x", "y"); !s.ok()) return s;
-  for (int i = 0; i < 10; ++i) {
-    if (Status s = b->Put("k" + std::to_string(i), std::string(100, 'v')); !s.ok()) return s;
-  }
-  return Status::OK();
-}
+Status UnchangedBase(Tx& tx) { return BucketWithNested(tx, 10); }
 
 uint64_t SeenTxid(DB& db) {
   uint64_t id = 0;
