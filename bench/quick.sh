@@ -26,6 +26,7 @@ quick() {
 quick env N=2000 DURATION=1s bench/catalog.sh
 quick env N=300 DURATION=1s bench/documents.sh
 quick env N=2000 PAGE=500 bench/sync.sh
+quick env R=2 bench/restart.sh
 quick bench/http.sh --duration 1s
 quick bench/hostile.sh --hostile 10 --keyed 2 --idle 50
 quick bench/metrics.sh 1 1 200

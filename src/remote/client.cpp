@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "config/params.h"
+#include "remote/curl_api.h"
 #include "remote/transfer.h"
 
 namespace vesk::remote {
@@ -22,16 +23,28 @@ Options Options::FromSettings(const Limits& limits) {
   return Options{{s.AuthLogin, s.AuthPassword}, bundle != nullptr ? bundle : "", limits};
 }
 
+namespace {
+
+// A handle from libcurl, loaded at the first; null when it cannot be loaded,
+// which the call then reports.
+CURL* NewHandle() {
+  Result<const detail::CurlApi*> api = detail::Curl();
+  return api.ok() ? (*api)->easy_init() : nullptr;
+}
+
+void FreeHandle(CURL* curl) {
+  if (curl != nullptr) (*detail::Curl())->easy_cleanup(curl);
+}
+
+}  // namespace
+
 struct Client::Handle {
   CURL* curl;
   Options options;
-  ~Handle() { curl_easy_cleanup(curl); }
+  ~Handle() { FreeHandle(curl); }
 };
 
-Client::Client(Options options) {
-  detail::InitOnce();
-  handle_.reset(new Handle{curl_easy_init(), std::move(options)});
-}
+Client::Client(Options options) { handle_.reset(new Handle{NewHandle(), std::move(options)}); }
 
 Client::~Client() = default;
 
@@ -47,11 +60,11 @@ namespace {
 // kind of shared data under a lock of its own.
 class Pool {
  public:
-  Pool() : share_(curl_share_init()) {
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+  explicit Pool(const detail::CurlApi& api) : share_(api.share_init()) {
+    api.share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    api.share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
+    api.share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    api.share_setopt(share_, CURLSHOPT_USERDATA, this);
   }
   // Lives until the process ends: workers may still be calling at exit.
   CURLSH* share() const { return share_; }
@@ -66,19 +79,17 @@ class Pool {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
 };
 
-Pool& SharedPool() {
-  static Pool* pool = [] {
-    detail::InitOnce();
-    return new Pool();
-  }();
+// Once libcurl is loaded.
+Pool& SharedPool(const detail::CurlApi& api) {
+  static Pool* pool = new Pool(api);
   return *pool;
 }
 
 }  // namespace
 
 Result<Answer> PostApplication(const std::string& url, std::string_view body, const Options& options) {
-  CURLSH* share = SharedPool().share();
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(NewHandle(), &FreeHandle);
+  CURLSH* share = curl ? SharedPool(**detail::Curl()).share() : nullptr;
   return detail::Observed(
       url, body, [&] { return detail::Perform(curl.get(), share, detail::Form::kApplication, url, body, options); });
 }

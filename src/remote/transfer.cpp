@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/huge_pages.h"
+#include "remote/curl_api.h"
 #include "remote/status_line.h"
 
 namespace vesk::remote::detail {
@@ -32,8 +32,9 @@ std::string TooLarge(const Limits& limits) {
 // enforces: curl's own connect time-out covers set-up and handshake together
 // and it has no notion of a stall.
 struct Call {
-  Call(CURL* c, const Limits& l) : curl(c), limits(l) {}
+  Call(const CurlApi& a, CURL* c, const Limits& l) : api(a), curl(c), limits(l) {}
 
+  const CurlApi& api;
   CURL* curl;
   const Limits& limits;
   Clock::time_point start = Clock::now();
@@ -62,7 +63,7 @@ bool Admit(Call& call, size_t n) {
 // several MiB is copied and faulted in again at every step.
 void ReserveAnnounced(Call& call) {
   curl_off_t length = -1;
-  if (curl_easy_getinfo(call.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+  if (call.api.easy_getinfo(call.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
   ReserveToFill(call.answer.body, static_cast<size_t>(std::min(length, kMostReservedUpFront)));
 }
 
@@ -92,7 +93,7 @@ size_t OnHeader(char* data, size_t size, size_t n, void* p) {
     call.headers_ended = true;
     curl_off_t length = -1;
     // Admit keeps received within the cap.
-    if (curl_easy_getinfo(call.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+    if (call.api.easy_getinfo(call.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
         static_cast<std::uint64_t>(length) > call.limits.max_answer_bytes - call.received) {
       call.why = TooLarge(call.limits);
       return 0;
@@ -147,71 +148,71 @@ int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
 }
 
 struct SList {
+  const CurlApi& api;
   curl_slist* list = nullptr;
-  ~SList() { curl_slist_free_all(list); }
-  void Add(const char* line) { list = curl_slist_append(list, line); }
+  ~SList() { api.slist_free_all(list); }
+  void Add(const char* line) { list = api.slist_append(list, line); }
 };
 
 }  // namespace
 
-void InitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 Result<Answer> Perform(CURL* curl, CURLSH* share, Form form, const std::string& url, std::string_view body,
                        const Options& options) {
-  Call call(curl, options.limits);
+  Result<const CurlApi*> loaded = Curl();
+  if (!loaded.ok()) return Error::New("Post \"" + url + "\": " + loaded.error().Text());
+  if (curl == nullptr) return Error::New("Post \"" + url + "\": curl could not make a handle");
+  const CurlApi& api = **loaded;
+  Call call(api, curl, options.limits);
   char error[CURL_ERROR_SIZE] = {};
-  SList headers;
+  SList headers{api};
   // curl would add a form content type and wait for "100 Continue".
   headers.Add(form == Form::kReference ? "Content-Type: text/plain; charset=utf-8" : "Content-Type:");
   headers.Add("Expect:");
 
-  curl_easy_reset(curl);
-  if (share != nullptr) curl_easy_setopt(curl, CURLOPT_SHARE, share);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-  curl_easy_setopt(curl, CURLOPT_USERNAME, options.credentials.login.c_str());
-  curl_easy_setopt(curl, CURLOPT_PASSWORD, options.credentials.password.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file.c_str());
+  api.easy_reset(curl);
+  if (share != nullptr) api.easy_setopt(curl, CURLOPT_SHARE, share);
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_POST, 1L);
+  api.easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  api.easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  api.easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  api.easy_setopt(curl, CURLOPT_USERNAME, options.credentials.login.c_str());
+  api.easy_setopt(curl, CURLOPT_PASSWORD, options.credentials.password.c_str());
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) api.easy_setopt(curl, CURLOPT_CAINFO, options.ca_file.c_str());
   // curl's own limit is the backstop; the callback tells set-up from handshake.
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>((options.limits.connect + options.limits.handshake).count()));
-  curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-  curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &call);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &call);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &call);
-  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &OnPrereq);
-  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &call);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &call);
+  api.easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+  api.easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  api.easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  api.easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &call);
+  api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+  api.easy_setopt(curl, CURLOPT_HEADERDATA, &call);
+  api.easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+  api.easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &call);
+  api.easy_setopt(curl, CURLOPT_PREREQFUNCTION, &OnPrereq);
+  api.easy_setopt(curl, CURLOPT_PREREQDATA, &call);
+  api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  api.easy_setopt(curl, CURLOPT_XFERINFODATA, &call);
   // Proxies: curl reads https_proxy, all_proxy and no_proxy by itself.
 
   // The backstop of the deadline, should the progress callback come late:
   // curl calls it at least once a second.
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>((options.limits.deadline + kDeadlineSlack).count()));
+  api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>((options.limits.deadline + kDeadlineSlack).count()));
 
-  const CURLcode rc = curl_easy_perform(curl);
+  const CURLcode rc = api.easy_perform(curl);
   if (rc != CURLE_OK) {
-    std::string why = !call.why.empty() ? call.why : error[0] != '\0' ? error : curl_easy_strerror(rc);
+    std::string why = !call.why.empty() ? call.why : error[0] != '\0' ? error : api.easy_strerror(rc);
     return Error::New("Post \"" + url + "\": " + why);
   }
   if (!call.headers_ended) {
@@ -219,8 +220,8 @@ Result<Answer> Perform(CURL* curl, CURLSH* share, Form form, const std::string& 
   }
   long status = 0;
   long connects = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+  api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  api.easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
   call.answer.status = static_cast<int>(status);
   call.answer.fresh_connection = connects > 0;
   return std::move(call.answer);

@@ -13,15 +13,12 @@
 
 namespace vesk::remote::detail {
 
-// curl's global state, set up once before the first handle.
-void InitOnce();
-
 // The headers a form adds or removes; "Expect:" is always removed.
 enum class Form { kReference, kApplication };
 
 // Sets up `curl` for the call (its earlier options reset, its open
 // connections kept), binds it to `share` when given, performs the call and
-// reads the answer.
+// reads the answer. A null `curl` (libcurl not loaded) fails the call.
 Result<Answer> Perform(CURL* curl, CURLSH* share, Form form, const std::string& url, std::string_view body,
                        const Options& options);
 

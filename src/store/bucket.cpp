@@ -159,6 +159,8 @@ Status BucketImpl::Put(std::string_view key, std::string_view value) {
   bool found = false;
   if (Status s = SeekExact(key, &c, &found); !s.ok()) return s;
   if (found && c.IsBucket()) return Status::IncompatibleValue();
+  // The same bytes again change nothing, and leave the page unchanged.
+  if (found && c.value() == value) return Status::OK();
   // An existing key's bytes already live as long as the transaction.
   std::string_view stored_key = found ? c.key() : tx_->Save(key);
   Node* leaf = c.LeafNode();

@@ -115,7 +115,9 @@ class Tx {
 
   virtual bool writable() const = 0;
   // The transaction number: the committed one a reader sees, or the one a
-  // writer will commit.
+  // writer will commit. A writer that changes nothing commits without
+  // writing or flushing, like a rollback, and the next writer takes its
+  // number: one number always names one state.
   virtual uint64_t id() const = 0;
 
   // Top-level buckets; nullptr when missing.

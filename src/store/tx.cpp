@@ -108,6 +108,12 @@ Status TxImpl::Rollback() {
 Status TxImpl::Commit() {
   if (closed_) return Status::TxClosed();
   if (!writable_) return Status::TxNotWritable();
+  // A writer that changed no page (it has no node) leaves the file as it
+  // is: nothing to write or flush, and the state keeps its number.
+  if (error_.ok() && w_->nodes.empty()) {
+    End(false, nullptr);
+    return Status::OK();
+  }
   Status s = error_;
   std::shared_ptr<const Mapping> grown;
   if (s.ok()) s = WriteChanges();

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "application/usecase/envelopes.h"
 #include "base/uuid.h"
@@ -368,6 +369,54 @@ TEST(Gateway, UnitsAndPurposesAreSynchronisedAtStartWhenAMonthOld) {
     EXPECT_EQ(r.body.find("getUnitListRequest"), std::string::npos);
     EXPECT_EQ(r.body.find("getPurposeListRequest"), std::string::npos);
   }
+  EXPECT_EQ(again.Interrupt(), 1);
+}
+
+// Whether the process has the TLS client library mapped.
+bool LoadedCurl(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("/libcurl") != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A restart with its own enterprises and the catalogs it checks stored
+// writes no store file, asks the remote service nothing and loads the TLS
+// client only at the first call to the service: what keeps a restart quick.
+TEST(Gateway, ARestartWithEverythingStoredWritesNothingAndLoadsTheRemoteClientAtItsFirstCall) {
+  Sandbox& sandbox = CleanSandbox();
+  TempDir dir;
+  const std::vector<std::string> own = {"-issuerid", sandbox.issuer()};
+  {
+    Gateway first(dir, own, sandbox);
+    ASSERT_TRUE(first.ready()) << first.process().Stderr();
+    EXPECT_EQ(first.Interrupt(), 1);
+  }
+  std::map<std::string, std::string> stored;
+  for (const char* f : {"catalog.db", "vesk.db", "settings.db"}) stored[f] = FileBytes(dir.File(f));
+  sandbox.ClearRequests();
+
+  Gateway again(dir, own, sandbox);
+  ASSERT_TRUE(again.ready()) << again.process().Stderr();
+  EXPECT_TRUE(sandbox.Requests().empty());
+  EXPECT_FALSE(LoadedCurl(again.process().pid()));
+  for (const auto& [f, bytes] : stored) EXPECT_TRUE(FileBytes(dir.File(f)) == bytes) << f << " was written";
+  // The restart did all the same: the own enterprises are known.
+  auto enterprises = again.WithKey("GET", "/myBusinessEntity/enterprises");
+  EXPECT_EQ(enterprises.status, 200);
+  EXPECT_NE(enterprises.body.find(sandbox.issuer()), std::string::npos) << enterprises.body;
+
+  auto listed = again.WithKey("GET", "/myBusinessEntity/getActivityLocationList");
+  EXPECT_EQ(listed.status, 200) << listed.body;
+  EXPECT_FALSE(sandbox.Requests().empty());
+  EXPECT_TRUE(LoadedCurl(again.process().pid()));
   EXPECT_EQ(again.Interrupt(), 1);
 }
 

@@ -29,17 +29,7 @@ const Shape kShapes[] = {
 };
 
 // The committed base: bucket "b" with 50 keys and an inline nested bucket.
-Status Base(Tx& tx) {
-  Bucket* b = nullptr;
-  if (Status s = tx.CreateBucket("b", &b); !s.ok()) return s;
-  Bucket* n = nullptr;
-  if (Status s = b->CreateBucket("nested", &n); !s.ok()) return s;
-  if (Status s = n->Put("x", "y"); !s.ok()) return s;
-  for (int i = 0; i < 50; ++i) {
-    if (Status s = b->Put("k" + std::to_string(i), std::string(100, 'v')); !s.ok()) return s;
-  }
-  return Status::OK();
-}
+Status Base(Tx& tx) { return BucketWithNested(tx, 50); }
 
 // A digest of everything in the file, to compare states.
 std::string Dump(DB& db) {

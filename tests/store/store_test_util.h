@@ -72,6 +72,20 @@ inline std::optional<std::string> GetOne(DB& db, std::string_view bucket, std::s
   return out;
 }
 
+// A committed state to change: bucket "b" with `keys` keys "k0", "k1", ...
+// of 100 bytes "v" each, and an inline nested bucket "nested" with x=y.
+inline Status BucketWithNested(Tx& tx, int keys) {
+  Bucket* b = nullptr;
+  if (Status s = tx.CreateBucket("b", &b); !s.ok()) return s;
+  Bucket* n = nullptr;
+  if (Status s = b->CreateBucket("nested", &n); !s.ok()) return s;
+  if (Status s = n->Put("x", "y"); !s.ok()) return s;
+  for (int i = 0; i < keys; ++i) {
+    if (Status s = b->Put("k" + std::to_string(i), std::string(100, 'v')); !s.ok()) return s;
+  }
+  return Status::OK();
+}
+
 // Asserts that the checker finds no fault in the file.
 inline void ExpectSound(const std::string& path) {
   CheckResult r;
