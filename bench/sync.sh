@@ -29,12 +29,12 @@ url=$sandbox_url
 mkdir "$work/gateway"
 gateway=$(realpath "$build/vesk-gateway")
 (cd "$work/gateway" && exec env VESK_TEST_URL="$url" "$gateway" -admin benchkey -apikey sandbox-api-key \
-  -authlogin sandbox -password sandbox -login bench -endpoint test -port 18892 2>"$work/gateway.log") &
+  -authlogin sandbox -password sandbox -login bench -endpoint test -port 18894 2>"$work/gateway.log") &
 pids+=($!)
 gw_pid=$!
 call() { curl -sf -H 'Authorization: benchkey' "$@"; }
-for _ in $(seq 300); do call -o /dev/null localhost:18892/enums && break; sleep 0.1; done
-call -o /dev/null -H 'Content-Type: application/json' -X POST localhost:18892/settings -d \
+for _ in $(seq 300); do call -o /dev/null localhost:18894/enums && break; sleep 0.1; done
+call -o /dev/null -H 'Content-Type: application/json' -X POST localhost:18894/settings -d \
   "{\"CatalogCount\":$page,\"JournalCount\":300,\"VDCount\":300,\"WorkerPause\":60,\"VDStartDate\":\"2026-01-01\",
     \"JournalStartDate\":\"2026-01-01\",\"VetInspectionResult\":\"UNSUPERVISED\"}"
 pid=$gw_pid  # the subshell and env exec the service in place
@@ -42,12 +42,12 @@ anon() { awk '/RssAnon/ {print $2}' "/proc/$pid/status"; }
 cpu() { awk -v t="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15) / t}' "/proc/$1/stat"; }  # user + system seconds
 sleep 1
 idle_kb=$(anon)
-before=$(call localhost:18892/businessEntities/syncTime)
+before=$(call localhost:18894/businessEntities/syncTime)
 gw_cpu0=$(cpu "$pid"); sb_cpu0=$(cpu "$sandbox_pid")
 start=$(date +%s.%N)
-call -o /dev/null localhost:18892/businessEntities/syncAll
+call -o /dev/null localhost:18894/businessEntities/syncAll
 peak_kb=$idle_kb
-while [ "$(call localhost:18892/businessEntities/syncTime)" = "$before" ]; do
+while [ "$(call localhost:18894/businessEntities/syncTime)" = "$before" ]; do
   a=$(anon); [ "$a" -gt "$peak_kb" ] && peak_kb=$a
   kill -0 "$pid" || { cat "$work/gateway.log" >&2; exit 1; }
   sleep 0.05
@@ -55,7 +55,7 @@ done
 end=$(date +%s.%N)
 gw_cpu=$(awk -v a="$gw_cpu0" -v b="$(cpu "$pid")" 'BEGIN {print b - a}')
 sb_cpu=$(awk -v a="$sb_cpu0" -v b="$(cpu "$sandbox_pid")" 'BEGIN {print b - a}')
-stored=$(call localhost:18892/businessEntities | grep -o '"INN"' | wc -l)
+stored=$(call localhost:18894/businessEntities | grep -o '"INN"' | wc -l)
 [ "$stored" -eq "$n" ] || { echo "stored $stored of $n records" >&2; exit 1; }
 parse=$(sed -n 's/^pugixml parse alone: \([0-9]*\).*/\1/p' "$work/parse.txt")
 awk -v n="$n" -v s="$start" -v e="$end" -v p="$parse" 'BEGIN {
