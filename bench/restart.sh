@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 ./scripts/deps --bench
 runs=${R:-20}
 build=$(realpath -m "${BUILD:-build-bench}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BENCH=ON -DVESK_TESTS=ON >/dev/null
 cmake --build "$build" --target vesk-gateway vesk-sandbox bench-restart >/dev/null
 
 work=$(mktemp -d)
@@ -24,7 +24,7 @@ start_sandbox "$build/vesk-sandbox" "$work/sandbox"
 pids+=("$sandbox_pid")
 issuer=$(sed -n 's/.* issuer=\([^ ]*\).*/\1/p' "$work/sandbox/out")
 port=18893
-gateway=(env $(gateway_against_sandbox "$build/vesk-gateway" benchkey $port) -issuerid "$issuer")
+gateway=("$(command -v env)" $(gateway_against_sandbox "$build/vesk-gateway" benchkey $port) -issuerid "$issuer")
 
 # The first start learns the own enterprises from the sandbox; the two
 # catalogs the start checks are synchronised through the service.
