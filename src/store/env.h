@@ -43,11 +43,20 @@ class File {
   // Makes written data and the file size durable (fdatasync).
   virtual Status Sync() = 0;
   virtual Status Size(uint64_t* size) = 0;
-  // Sets the file size; the store only ever grows files.
+  // Sets the file size. The store only grows files, but for taking back a
+  // growth of its own that could not be mapped.
   virtual Status Truncate(uint64_t size) = 0;
-  // The caller keeps the file at least `size` bytes long while the mapping lives.
+  // The caller keeps the file at least `size` bytes long while the mapping
+  // lives. Fails with NoRoomToMap when the process has no free range of
+  // `size` addresses.
   virtual Status Map(uint64_t size, std::shared_ptr<const Mapping>* out) = 0;
 };
+
+// The error of a Map that the process's address space has no room for: the
+// operating system's out-of-memory answer to a mapping (ENOMEM,
+// ERROR_NOT_ENOUGH_MEMORY). Every Env gives this one, so that the operator
+// reads the same text, naming the file and the bytes, on every platform.
+Status NoRoomToMap(const std::string& path, uint64_t size);
 
 // An exclusive lock on the first byte of a lock file.
 class FileLock {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -110,8 +111,9 @@ class PosixFile final : public File {
   }
 
   Status Map(uint64_t size, std::shared_ptr<const Mapping>* out) override {
-    void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
-    if (p == MAP_FAILED) return Errno("mmap", path_);
+    if (size > SIZE_MAX) return NoRoomToMap(path_, size);
+    void* p = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return errno == ENOMEM ? NoRoomToMap(path_, size) : Errno("mmap", path_);
     *out = std::make_shared<PosixMapping>(static_cast<const uint8_t*>(p), size);
     return Status::OK();
   }

@@ -104,13 +104,17 @@ class WindowsFile final : public File {
   }
 
   Status Map(uint64_t size, std::shared_ptr<const Mapping>* out) override {
-    if (size > SIZE_MAX) return Status::IOError("mmap " + path_ + ": larger than the address space");
+    if (size > SIZE_MAX) return NoRoomToMap(path_, size);
     HANDLE section = CreateFileMappingW(h_, nullptr, PAGE_READONLY, static_cast<DWORD>(size >> 32),
                                         static_cast<DWORD>(size), nullptr);
     if (section == nullptr) return LastError("mmap", path_);
-    // The view keeps the section alive once its handle is closed.
+    // The view keeps the section alive once its handle is closed. A view
+    // fails with ERROR_NOT_ENOUGH_MEMORY when no free range of addresses
+    // is large enough.
     void* p = MapViewOfFile(section, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
-    Status s = p == nullptr ? LastError("mmap", path_) : Status::OK();
+    Status s = p != nullptr                              ? Status::OK()
+               : GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? NoRoomToMap(path_, size)
+                                                         : LastError("mmap", path_);
     CloseHandle(section);
     if (s.ok()) *out = std::make_shared<WindowsMapping>(static_cast<const uint8_t*>(p), size);
     return s;

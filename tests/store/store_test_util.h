@@ -1,5 +1,6 @@
 // Shared fixtures of the store tests: a scratch directory, runs of the tool,
-// an Env that fails chosen writes, and short helpers for one-key transactions.
+// an Env that fails chosen writes or mappings past a budget, and short
+// helpers for one-key transactions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,13 @@
 #include "store/check.h"
 #include "store/env.h"
 #include "store/store.h"
+
+namespace vesk::store {
+
+// GoogleTest shows a Status by its text.
+inline void PrintTo(const Status& s, std::ostream* os) { *os << (s.ok() ? "OK" : s.ToString()); }
+
+}  // namespace vesk::store
 
 namespace vesk::store::testing {
 
@@ -139,7 +148,11 @@ inline ToolRun Tool(const std::string& args, bool with_errors = false) {
 
 // An Env over the default one that fails the n-th operation that changes a
 // file (write, sync, truncate, or the flush of a directory), counting from 1;
-// a failing write may first write half of its bytes. Other calls pass through.
+// a failing write may first write half of its bytes. With a map budget, it
+// also fails a Map as the operating system does when the process has no room
+// for it (NoRoomToMap) once the bytes mapped at once would exceed the budget:
+// a mapping counts until its last owner lets go, so a growth counts the old
+// mapping and the new one together. Other calls pass through.
 class FaultEnv : public Env {
  public:
   uint64_t fail_at = 0;  // 0: never
@@ -147,13 +160,15 @@ class FaultEnv : public Env {
   uint64_t ops = 0;  // changing operations seen so far
   uint64_t dir_syncs = 0;  // directory flushes that succeeded
   uint32_t page_size = 0;  // 0: the machine's
+  uint64_t map_budget = 0;  // 0: no limit
+  std::atomic<uint64_t> mapped{0};  // bytes of the live mappings made through this Env
 
   uint32_t PageSize() override { return page_size != 0 ? page_size : Env::Default()->PageSize(); }
   Status OpenFile(const std::string& path, bool read_only, uint32_t mode,
                   std::unique_ptr<File>* out) override {
     std::unique_ptr<File> f;
     if (Status s = Env::Default()->OpenFile(path, read_only, mode, &f); !s.ok()) return s;
-    *out = std::make_unique<FaultFile>(this, std::move(f));
+    *out = std::make_unique<FaultFile>(this, std::move(f), path);
     return Status::OK();
   }
   Status SyncDir(const std::string& path) override {
@@ -170,9 +185,24 @@ class FaultEnv : public Env {
  private:
   bool Fails() { return ++ops == fail_at; }
 
+  // A mapping of the default Env, counted in `mapped` while it lives.
+  class CountedMapping : public Mapping {
+   public:
+    CountedMapping(std::shared_ptr<const Mapping> base, std::atomic<uint64_t>* mapped)
+        : Mapping(base->data(), base->size()), base_(std::move(base)), mapped_(mapped) {
+      *mapped_ += size();
+    }
+    ~CountedMapping() override { *mapped_ -= size(); }
+
+   private:
+    std::shared_ptr<const Mapping> base_;
+    std::atomic<uint64_t>* mapped_;
+  };
+
   class FaultFile : public File {
    public:
-    FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) {}
+    FaultFile(FaultEnv* env, std::unique_ptr<File> base, std::string path)
+        : env_(env), base_(std::move(base)), path_(std::move(path)) {}
     Status Read(uint64_t offset, size_t n, void* dst, size_t* got) override {
       return base_->Read(offset, n, dst, got);
     }
@@ -190,12 +220,17 @@ class FaultEnv : public Env {
       return env_->Fails() ? Status::IOError("injected truncate failure") : base_->Truncate(size);
     }
     Status Map(uint64_t size, std::shared_ptr<const Mapping>* out) override {
-      return base_->Map(size, out);
+      if (env_->map_budget != 0 && env_->mapped + size > env_->map_budget) return NoRoomToMap(path_, size);
+      std::shared_ptr<const Mapping> m;
+      if (Status s = base_->Map(size, &m); !s.ok()) return s;
+      *out = std::make_shared<CountedMapping>(std::move(m), &env_->mapped);
+      return Status::OK();
     }
 
    private:
     FaultEnv* env_;
     std::unique_ptr<File> base_;
+    std::string path_;
   };
 };
 
