@@ -4,7 +4,6 @@
 #include <array>
 
 #include "config/deployment.h"
-#include "config/secrets.h"
 
 namespace vesk::config {
 namespace {
@@ -183,6 +182,16 @@ std::optional<int> ParseFlags(const std::vector<std::string>& args, Params& p, s
   p.LogLevel = log::GetLevel();
   if (p.EndPoint == "test") static_cast<ServiceURLs&>(p) = ServiceURLs::On(CurrentDeployment().test);
   err += warnings;  // only when start-up goes on
+  return std::nullopt;
+}
+
+std::optional<SecretSource> SecretAmongOptions(const std::vector<std::string>& args) {
+  Options opts = Declare();
+  std::string ignored;  // ParseFlags reports a malformed command line
+  (void)Parse(args, opts, ignored);
+  for (const SecretSource& source : kSecretSources) {
+    if (!Value(opts, source.option).empty()) return source;
+  }
   return std::nullopt;
 }
 

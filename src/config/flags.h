@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/params.h"
+#include "config/secrets.h"
 
 namespace vesk::config {
 
@@ -15,5 +16,10 @@ namespace vesk::config {
 // that is not known or lacks its value, 1 for a missing required option or
 // a bad endpoint, 0 after -h/-help. An empty result means start-up goes on.
 std::optional<int> ParseFlags(const std::vector<std::string>& args, Params& p, std::string& err);
+
+// The first secret given a value among the options, read as ParseFlags reads
+// them (a service refuses such options: its command line is readable by
+// every local user).
+std::optional<SecretSource> SecretAmongOptions(const std::vector<std::string>& args);
 
 }  // namespace vesk::config

@@ -18,6 +18,7 @@ struct State {
   bool terminal = detail::ErrorStreamShowsColours();
   bool journal = detail::ErrorStreamIsJournal();
   std::vector<std::shared_ptr<Hook>> hooks;
+  std::unique_ptr<LogFile> file;  // standard error's file, when it has one
   const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -143,6 +144,7 @@ void Emit(Level level, std::string message) {
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), s.out);
     std::fflush(s.out);
+    if (s.file) s.file->Written();
     hooks = s.hooks;
   }
   // Hooks run outside the lock: a hook may log or write to standard error itself.
@@ -178,9 +180,21 @@ std::string Format(const Entry& entry) {
 
 void SetOutput(std::FILE* out, bool terminal, bool journal) {
   std::lock_guard<std::mutex> lock(S().mu);
+  S().file.reset();
   S().out = out;
   S().terminal = terminal;
   S().journal = journal;
+}
+
+vesk::Error SetOutputFile(const std::filesystem::path& file, Rotation rotation) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  Result<std::unique_ptr<LogFile>> opened = LogFile::Open(file, rotation);
+  if (!opened.ok()) return opened.error();
+  S().file = std::move(opened).value();
+  S().out = stderr;
+  S().terminal = false;
+  S().journal = false;
+  return vesk::Error();
 }
 
 void Write(Level level, std::string message) {

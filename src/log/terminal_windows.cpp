@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "log/terminal.h"
 
 namespace vesk::log::detail {
@@ -13,5 +15,17 @@ bool ErrorStreamShowsColours() {
 }
 
 bool ErrorStreamIsJournal() { return false; }
+
+bool ReopenErrorStream(const std::filesystem::path& file, const std::function<void()>& between) {
+  _lock_file(stderr);
+  std::fflush(stderr);
+  _wfreopen(L"NUL", L"a", stderr);  // closes the file, so that it can be renamed
+  between();
+  const bool opened = _wfreopen(file.c_str(), L"a", stderr) != nullptr;
+  if (!opened) _wfreopen(L"NUL", L"a", stderr);  // keeps the stream usable
+  std::setvbuf(stderr, nullptr, _IONBF, 0);  // unbuffered, as standard error starts
+  _unlock_file(stderr);
+  return opened;
+}
 
 }  // namespace vesk::log::detail
