@@ -60,10 +60,14 @@ void Route(http::Server& server, std::string pattern, const http::Handler& h) {
 
 void NewConsoleHandler(http::Server& server) {
   const std::string root(kRoot);
-  Route(server, root, [](http::Request&, http::Response& res) {
+  // The service's own address and the console's bare name both lead to the
+  // page, so a browser pointed at either finds it.
+  const http::Handler to_page = [](http::Request&, http::Response& res) {
     res.status = 301;
     res.Set("Location", std::string(kRoot) + "/");
-  });
+  };
+  Route(server, "/", to_page);
+  Route(server, root, to_page);
   Route(server, root + "/", [](http::Request& req, http::Response& res) { Serve(*Find(kIndex), req, res); });
   Route(server, root + "/:file", [](http::Request& req, http::Response& res) {
     const File* f = Find(req.Param("file"));
@@ -73,7 +77,7 @@ void NewConsoleHandler(http::Server& server) {
 }
 
 std::set<std::string, std::less<>> PublicPaths() {
-  std::set<std::string, std::less<>> paths = {std::string(kRoot), std::string(kRoot) + "/"};
+  std::set<std::string, std::less<>> paths = {"/", std::string(kRoot), std::string(kRoot) + "/"};
   for (const File& f : Files()) paths.insert(std::string(kRoot) + "/" + std::string(f.name));
   return paths;
 }

@@ -11,8 +11,8 @@
 
 namespace vesk::console {
 
-// GET and HEAD of "/console" (sent on to "/console/"), "/console/" (the
-// index page) and "/console/:file".
+// GET and HEAD of "/" and "/console" (both sent on to "/console/"),
+// "/console/" (the index page) and "/console/:file".
 void NewConsoleHandler(http::Server& server);
 
 // Every path the routes above serve, for the admin-key layer to let through.

@@ -63,9 +63,14 @@ TEST(Console, EveryFileIsServedWithoutTheKeyWithItsTypeAndAStrictPolicy) {
   EXPECT_EQ(index.status, 200);
   EXPECT_EQ(index.body, Named("index.html").bytes);
   EXPECT_EQ(index.Header("Content-Type"), "text/html; charset=UTF-8");
-  Reply bare = Exchange(running.port(), "GET", "/console");
-  EXPECT_EQ(bare.status, 301);
-  EXPECT_EQ(bare.Header("Location"), "/console/");
+  // The service's address and the console's bare name lead to the page.
+  for (const char* method : {"GET", "HEAD"}) {
+    for (const char* target : {"/", "/console"}) {
+      Reply bare = Exchange(running.port(), method, target);
+      EXPECT_EQ(bare.status, 301) << method << " " << target;
+      EXPECT_EQ(bare.Header("Location"), "/console/") << method << " " << target;
+    }
+  }
 }
 
 TEST(Console, OnlyReadingTheFilesIsExempt) {
@@ -82,6 +87,9 @@ TEST(Console, OnlyReadingTheFilesIsExempt) {
       {"GET", "/enums", "", 403},                    // data still needs the key
       {"GET", "/enums", kKey, 200},
       {"GET", "/console/console.js?v=1", "", 200},   // the query is not part of the path
+      {"POST", "/", "", 403},
+      {"GET", "/?x", "", 301},
+      {"GET", "//", "", 403},
   };
   for (const Case& c : cases) {
     std::string extra = c.key.empty() ? "" : "Authorization: " + c.key + "\r\n";

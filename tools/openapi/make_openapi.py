@@ -245,6 +245,8 @@ def console():
     file_answers = {"200": answer("the file, with its ETag"),
                     "304": answer("the version named in If-None-Match is current")}
     return {
+        "/": static("Sends the browser on to the console, /console/",
+                    {"301": answer("Location: /console/")}),
         "/console": static("Sends the browser on to /console/",
                            {"301": answer("Location: /console/")}),
         "/console/": static("The console's page, served without the key", file_answers),
