@@ -287,10 +287,16 @@ Status CheckFile(const std::string& path, Env* env, CheckResult* out) {
     out->faults.push_back(std::string(Status::FileSizeTooSmall().message()));
     return Status::OK();
   }
+  internal::MetaPair metas;
+  if (Status s = internal::ReadFileMetas(*file, page_size, &metas); !s.ok()) return s;
+  format::Meta meta;
+  const bool usable = metas.Current(&meta).ok();
+  // The pages past the state in use are never read; with neither meta
+  // valid, none are.
   std::shared_ptr<const Mapping> map;
-  if (Status s = file->Map(size, &map); !s.ok()) return s;
-
-  internal::MetaPair metas = internal::ReadMetas(map->data(), size, page_size);
+  if (usable) {
+    if (Status s = file->Map(internal::StateBytes(meta, size, page_size), &map); !s.ok()) return s;
+  }
   for (uint64_t i = 0; i < 2; ++i) {
     std::string where = "meta page " + std::to_string(i) + ": ";
     if (!metas.status[i].ok()) {
@@ -302,8 +308,7 @@ Status CheckFile(const std::string& path, Env* env, CheckResult* out) {
       out->faults.push_back(where + "header is not a meta page header");
     }
   }
-  format::Meta meta;
-  if (!metas.Current(&meta).ok()) return Status::OK();
+  if (!usable) return Status::OK();
   out->stats.txid = meta.txid;
   out->stats.pgid = meta.pgid;
   Checker(map->data(), page_size, meta, size / page_size, out).Run();

@@ -97,17 +97,20 @@ Status OpenState(const std::string& path, const Options& options, DBState& st) {
     return s;
   }
   if (size < 2 * uint64_t{st.page_size}) return Status::FileSizeTooSmall();
+  internal::MetaPair metas;
+  if (Status s = internal::ReadFileMetas(*st.file, st.page_size, &metas); !s.ok()) return s;
+  if (Status s = metas.Current(&st.meta); !s.ok()) return s;
 
-  // A read-only opener maps only what is there, since it may not extend the file.
+  // The mapping step of the state; a read-only opener maps only the state,
+  // since it may not extend the file.
   st.file_size = size;
-  uint64_t map_size = st.read_only ? size : format::MapSize(size, st.page_size);
+  uint64_t state = internal::StateBytes(st.meta, size, st.page_size);
+  uint64_t map_size = st.read_only ? state : format::MapSize(state, st.page_size);
   if (map_size > size) {
     if (Status s = st.file->Truncate(map_size); !s.ok()) return s;
     st.file_size = map_size;
   }
   if (Status s = st.file->Map(map_size, &st.map); !s.ok()) return s;
-  internal::MetaPair metas = internal::ReadMetas(st.map->data(), st.map->size(), st.page_size);
-  if (Status s = metas.Current(&st.meta); !s.ok()) return s;
   // Pages the meta counts must have been in the file before it was extended.
   return LoadFreelist(st, size);
 }

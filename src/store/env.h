@@ -43,8 +43,7 @@ class File {
   // Makes written data and the file size durable (fdatasync).
   virtual Status Sync() = 0;
   virtual Status Size(uint64_t* size) = 0;
-  // Sets the file size. The store only grows files, but for taking back a
-  // growth of its own that could not be mapped.
+  // Sets the file size; the store only ever grows files.
   virtual Status Truncate(uint64_t size) = 0;
   // The caller keeps the file at least `size` bytes long while the mapping
   // lives. Fails with NoRoomToMap when the process has no free range of

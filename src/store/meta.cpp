@@ -1,6 +1,8 @@
 #include "store/meta.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vesk::store::internal {
 
@@ -50,6 +52,19 @@ MetaPair ReadMetas(const uint8_t* data, uint64_t size, uint32_t page_size) {
     p.current = p.status[0].ok() ? 0 : 1;
   }
   return p;
+}
+
+Status ReadFileMetas(File& file, uint32_t page_size, MetaPair* out) {
+  std::vector<uint8_t> head(2 * size_t{page_size});
+  size_t got = 0;
+  if (Status s = file.Read(0, head.size(), head.data(), &got); !s.ok()) return s;
+  *out = ReadMetas(head.data(), got, page_size);
+  return Status::OK();
+}
+
+uint64_t StateBytes(const format::Meta& m, uint64_t file_size, uint32_t page_size) {
+  uint64_t pages = std::min(m.pgid, file_size / page_size);
+  return std::max(pages, format::kMetaPages) * page_size;
 }
 
 Status MetaPair::Current(format::Meta* out) const {

@@ -39,4 +39,15 @@ struct MetaPair {
 };
 MetaPair ReadMetas(const uint8_t* data, uint64_t size, uint32_t page_size);
 
+// The same, read from the first two pages of a file at least 2 * page_size
+// bytes long, before it is mapped.
+Status ReadFileMetas(File& file, uint32_t page_size, MetaPair* out);
+
+// The bytes of a file of `file_size` bytes that the state of `m` lies in:
+// its pages below pgid, no more than the file holds and no fewer than the
+// meta pages. A file may be longer than that (a growth that could not be
+// mapped, or a crash in one, leaves it extended), and mapping only these
+// keeps such a file open to a process with room for its state.
+uint64_t StateBytes(const format::Meta& m, uint64_t file_size, uint32_t page_size);
+
 }  // namespace vesk::store::internal

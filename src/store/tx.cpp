@@ -149,25 +149,19 @@ Status TxImpl::WriteFreelist() {
 }
 
 // Extends the file to the next mapping step when the new pages need it, and
-// maps that step for the readers that begin after this commit. A mapping
-// the address space has no room for fails this commit alone: the extension
-// is taken back, since nothing is written there yet and the next opening
-// would have to map a file that long, and later growths map only their own
-// step, even where the file could not be shrunk.
+// maps that step for the readers that begin after this commit. When the
+// address space has no room for the mapping, the file stays extended
+// (Windows refuses to shrink a mapped file); it costs disk space only, since
+// a later growth maps its own step and an opener the state's.
 Status TxImpl::GrowFile(std::shared_ptr<const Mapping>* grown) {
   uint64_t needed = meta_.pgid * page_size();
   if (needed <= map_->size()) return Status::OK();
   uint64_t size = format::MapSize(needed, page_size());
-  const uint64_t old_size = db_->file_size;
-  if (size > old_size) {
+  if (size > db_->file_size) {
     if (Status s = db_->file->Truncate(size); !s.ok()) return s;
     db_->file_size = size;
   }
-  Status s = db_->file->Map(size, grown);
-  if (!s.ok() && db_->file_size > old_size && db_->file->Truncate(old_size).ok()) {
-    db_->file_size = old_size;
-  }
-  return s;
+  return db_->file->Map(size, grown);
 }
 
 // All new pages in ascending order, contiguous ones in one write, then a flush.

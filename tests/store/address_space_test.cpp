@@ -78,16 +78,15 @@ struct GrowthCase {
   uint64_t failing_value;  // a value whose commit needs a mapping ...
   uint64_t mapping;        // ... of this many bytes, which do not fit
   uint64_t fitting_value;  // the value of a later commit, which fits
-  bool shrink_fails;       // the failed commit's extension of the file cannot be taken back
 };
 
 const GrowthCase kGrowthCases[] = {
-    {"the next step", 2 * kMiB, false, 1536 * kKiB, 4 * kMiB, 16 * kKiB, false},
-    {"several steps at once", kMiB, false, 5 * kMiB, 8 * kMiB, 600 * kKiB, false},
+    {"the next step", 2 * kMiB, false, 1536 * kKiB, 4 * kMiB, 16 * kKiB},
+    // A later growth to 2 MiB fits, though the file was extended to 8 MiB.
+    {"several steps at once", kMiB, false, 5 * kMiB, 8 * kMiB, 600 * kKiB},
     // The reader's 512 KiB count beside the 1 MiB and 2 MiB of the growth,
     // until it ends.
-    {"beside an old reader's mapping", kMiB, true, 600 * kKiB, 2 * kMiB, 600 * kKiB, false},
-    {"an extension that stays", kMiB, false, 5 * kMiB, 8 * kMiB, 600 * kKiB, true},
+    {"beside an old reader's mapping", kMiB, true, 600 * kKiB, 2 * kMiB, 600 * kKiB},
 };
 
 TEST(StoreAddressSpace, GrowthWithoutRoomFailsOnlyItsCommit) {
@@ -103,16 +102,12 @@ TEST(StoreAddressSpace, GrowthWithoutRoomFailsOnlyItsCommit) {
     f.GrowTo(*db, c.file);
     const DB::Usage before = db->usage();
 
-    // Fails the file's extension's undoing: the operation after the extension.
-    if (c.shrink_fails) f.env.fail_at = f.env.ops + 2;
     Status s = f.Put(*db, c.failing_value);
-    f.env.fail_at = 0;
-    EXPECT_EQ(s, NoRoomToMap(f.path, c.mapping)) << s.ToString();
+    EXPECT_EQ(s, NoRoomToMap(f.path, c.mapping));
     const DB::Usage after = db->usage();
     EXPECT_EQ(after.file_bytes, before.file_bytes);
     EXPECT_EQ(after.pages, before.pages);
     EXPECT_EQ(after.free_pages, before.free_pages);
-    EXPECT_EQ(std::filesystem::file_size(f.path), c.shrink_fails ? c.mapping : c.file);
     f.ExpectCommitted(*db);
     reader.reset();
 
@@ -122,30 +117,33 @@ TEST(StoreAddressSpace, GrowthWithoutRoomFailsOnlyItsCommit) {
     db.reset();
     EXPECT_EQ(f.env.mapped, 0u);  // every mapping let go
 
-    // Under the same budget, unless the file kept its extension.
-    if (c.shrink_fails) f.env.map_budget = 0;
+    // The file may keep the failed growth's extension, longer than the
+    // budget; opening and checking it map only its state.
     db = OpenOrDie(f.path, f.options);
     ASSERT_NE(db, nullptr);
     f.ExpectCommitted(*db);
     db.reset();
-    ExpectSound(f.path);
+    ExpectSound(f.path, &f.env);
   }
 }
 
 TEST(StoreAddressSpace, FileTooLargeToMapFailsToOpenWithTheSameError) {
   BudgetedFile f;
   f.env.map_budget = 0;
+  uint64_t pages = 0;
   {
     auto db = OpenOrDie(f.path, f.options);
     f.GrowTo(*db, 4 * kMiB);
+    pages = db->usage().pages;
   }
-  f.env.map_budget = kBudget;
+  // Opening maps the file's mapping step, the checker the state's pages.
+  f.env.map_budget = 2 * kMiB;
   std::unique_ptr<DB> db;
   EXPECT_EQ(DB::Open(f.path, f.options, &db), NoRoomToMap(f.path, 4 * kMiB));
   EXPECT_FALSE(std::filesystem::exists(f.path + ".lock"));
   EXPECT_EQ(f.env.mapped, 0u);
   CheckResult r;
-  EXPECT_EQ(CheckFile(f.path, &f.env, &r), NoRoomToMap(f.path, 4 * kMiB));
+  EXPECT_EQ(CheckFile(f.path, &f.env, &r), NoRoomToMap(f.path, pages * 4096));
 
   f.env.map_budget = 4 * kMiB;
   db = OpenOrDie(f.path, f.options);

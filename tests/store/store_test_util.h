@@ -96,9 +96,9 @@ inline Status BucketWithNested(Tx& tx, int keys) {
 }
 
 // Asserts that the checker finds no fault in the file.
-inline void ExpectSound(const std::string& path) {
+inline void ExpectSound(const std::string& path, Env* env = nullptr) {
   CheckResult r;
-  Status s = CheckFile(path, nullptr, &r);
+  Status s = CheckFile(path, env, &r);
   ASSERT_TRUE(s.ok()) << s.ToString();
   std::string all;
   for (const std::string& f : r.faults) all += f + "\n";
