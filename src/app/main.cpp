@@ -9,6 +9,7 @@
 #include "application/repository/application_repository.h"
 #include "application/usecase/pause.h"
 #include "app/banner.h"
+#include "app/host.h"
 #include "app/livelog.h"
 #include "app/loghook.h"
 #include "app/process.h"
@@ -57,9 +58,9 @@ std::shared_ptr<T> Must(vesk::Result<std::shared_ptr<T>> r) {
   return std::move(r).value();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The service, however the process is run (app/host.h): start-up, then
+// serving until it is stopped; returns the exit status of a refused start.
+int Serve(const std::vector<std::string>& args) {
   using namespace vesk;
   app::PrepareProcess();
   config::Params& settings = config::Settings();
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string diagnostics;
-  std::optional<int> stop = config::ParseFlags(app::Arguments(argc, argv), settings, diagnostics);
+  std::optional<int> stop = config::ParseFlags(args, settings, diagnostics);
   std::fputs(diagnostics.c_str(), stderr);
   if (stop) return *stop;
 
@@ -196,3 +197,7 @@ int main(int argc, char** argv) {
   std::string failure = server.ListenAndServe(settings.Port);
   log::Fatal(failure.empty() ? std::string("http server stopped") : failure);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return vesk::app::Run(argc, argv, Serve); }

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "app/process.h"
+#include "app/windows/wide.h"
 
 namespace vesk::app {
 
@@ -15,12 +16,7 @@ std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
   int n = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
   if (wide == nullptr) return out;
-  for (int i = 1; i < n; ++i) {
-    int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<size_t>(len > 0 ? len - 1 : 0), '\0');
-    if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), len, nullptr, nullptr);
-    out.push_back(std::move(arg));
-  }
+  for (int i = 1; i < n; ++i) out.push_back(Utf8(wide[i]));
   LocalFree(wide);
   return out;
 }

@@ -1,5 +1,5 @@
-// Tells a service manager (systemd, with Type=notify) what the service is
-// doing. Outside one, nothing happens.
+// Tells a service manager (systemd with Type=notify, Windows' Service Control
+// Manager) what the service is doing. Outside one, nothing happens.
 #pragma once
 
 namespace vesk::app {

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "app/signals.h"
+#include "app/windows/orderly_stop.h"
+#include "app/windows/status.h"
 
 namespace vesk::app {
 namespace {
@@ -24,15 +26,9 @@ BOOL WINAPI Handle(DWORD event) {
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: {
-      static std::once_flag once;
-      std::call_once(once, [] {
-        if (OnStop()) OnStop()();
-        std::fflush(nullptr);
-        std::_Exit(1);
-      });
-      return TRUE;
-    }
+    case CTRL_SHUTDOWN_EVENT:
+      StopInOrder();
+      std::_Exit(1);
     default:
       return FALSE;
   }
@@ -40,13 +36,23 @@ BOOL WINAPI Handle(DWORD event) {
 
 }  // namespace
 
+void StopInOrder() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (OnStop()) OnStop()();
+    std::fflush(nullptr);
+  });
+}
+
 // Windows has no signals to block, and a socket whose peer went away fails
 // its write without raising any.
 void BlockStopSignals() {}
 
+// A service is stopped by the Service Control Manager alone: its process
+// would also be told of every user's logoff.
 void StartSignalWatcher(std::function<void()> on_stop) {
   OnStop() = std::move(on_stop);
-  SetConsoleCtrlHandler(Handle, TRUE);
+  if (ServiceStatus::Current() == nullptr) SetConsoleCtrlHandler(Handle, TRUE);
 }
 
 }  // namespace vesk::app

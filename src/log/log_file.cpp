@@ -15,10 +15,10 @@ fs::path RotatedName(const fs::path& file, int n) {
   return file.parent_path() / name;
 }
 
-Error Rotate(const fs::path& file, int kept) {
+vesk::Error Rotate(const fs::path& file, int kept) {
   std::error_code ec;
   auto failed = [&](const std::string& what, const fs::path& p) {
-    return Error::New("cannot " + what + " " + PathText(p) + ": " + ec.message());
+    return vesk::Error::New("cannot " + what + " " + PathText(p) + ": " + ec.message());
   };
   if (fs::remove(RotatedName(file, kept), ec); ec) return failed("remove", RotatedName(file, kept));
   for (int n = kept - 1; n >= 1; --n) {
@@ -27,11 +27,11 @@ Error Rotate(const fs::path& file, int kept) {
     if (fs::rename(from, RotatedName(file, n + 1), ec); ec) return failed("rename", from);
   }
   if (fs::rename(file, RotatedName(file, 1), ec); ec) return failed("rename", file);
-  return Error();
+  return vesk::Error();
 }
 
 Result<std::unique_ptr<LogFile>> LogFile::Open(fs::path file, Rotation rotation) {
-  if (!detail::ReopenErrorStream(file, [] {})) return Error::New("cannot open the log file " + PathText(file));
+  if (!detail::ReopenErrorStream(file, [] {})) return vesk::Error::New("cannot open the log file " + PathText(file));
   return std::unique_ptr<LogFile>(new LogFile(std::move(file), rotation));
 }
 
@@ -39,7 +39,7 @@ void LogFile::Written() {
   // The position is the file's size: standard error appends.
   const long at = std::ftell(stderr);
   if (at >= 0 && static_cast<std::uintmax_t>(at) < rotate_at_) return;
-  Error err;
+  vesk::Error err;
   const bool reopened = detail::ReopenErrorStream(file_, [&] { err = Rotate(file_, rotation_.kept); });
   if (!reopened) return;  // standard error is gone; nothing is left to tell
   if (err) {

@@ -23,7 +23,7 @@ std::filesystem::path RotatedName(const std::filesystem::path& file, int n);
 
 // Removes the oldest file, shifts the others one place and renames `file` to
 // NAME.1.log. A gap among the old files is skipped over.
-Error Rotate(const std::filesystem::path& file, int kept);
+vesk::Error Rotate(const std::filesystem::path& file, int kept);
 
 class LogFile {
  public:

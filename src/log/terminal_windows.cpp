@@ -18,6 +18,10 @@ bool ErrorStreamIsJournal() { return false; }
 
 bool ReopenErrorStream(const std::filesystem::path& file, const std::function<void()>& between) {
   _lock_file(stderr);
+  // A process started without a standard error (a service) may find the
+  // stream bound to no descriptor (-2, as Wine's CRT leaves it), which
+  // freopen refuses; any descriptor it closes first will do.
+  if (_fileno(stderr) < 0) stderr->_file = STDERR_FILENO;
   std::fflush(stderr);
   _wfreopen(L"NUL", L"a", stderr);  // closes the file, so that it can be renamed
   between();
