@@ -30,6 +30,7 @@ quick env R=2 bench/restart.sh
 quick bench/http.sh --duration 1s
 quick bench/hostile.sh --hostile 10 --keyed 2 --idle 50
 quick bench/metrics.sh 1 1 200
+quick bench/growth.sh 64M 4M
 quick "$BUILD/bench-store" --dir "$BUILD/bench-store-quick" --keys 5000 --commits 10
 quick "$BUILD/bench-pipeline" --pages 1 --runs 1
 quick "$BUILD/bench-console" 1 1000 1
