@@ -80,7 +80,9 @@ void WINAPI ServiceMain(DWORD /*argc*/, wchar_t** argv) {
     log::Error(options.error().Text());
   } else {
     refused = service_body(*options);  // returns only when the start is refused
-    if (refused != 0) log::Error("the service did not start (status ", refused, "): the lines before in its log file say why");
+    if (refused != 0) {
+      log::Error("the service did not start (status ", refused, "): the lines before in its log file say why");
+    }
   }
   status->Stopped(refused);
 }

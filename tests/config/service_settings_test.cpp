@@ -51,7 +51,8 @@ TEST(ServiceSettings, SixNamesAreOptionsAndTheRestEnvironment) {
 TEST(ServiceSettings, ASecretIsRefusedWithWhereItBelongs) {
   for (const SecretSource& source : kSecretSources) {
     const std::string text = "VESK_LOGIN=user\n" + std::string(source.variable) + "=value\n";
-    Result<ServiceSettings> s = ServiceSettingsFrom(Parsed(text), "C:\\data\\vesk-gateway.env", "C:\\data\\credentials");
+    Result<ServiceSettings> s =
+        ServiceSettingsFrom(Parsed(text), "C:\\data\\vesk-gateway.env", "C:\\data\\credentials");
     ASSERT_FALSE(s.ok()) << source.variable;
     EXPECT_EQ(s.error().Text(), "C:\\data\\vesk-gateway.env line 2: " + std::string(source.variable) +
                                     " is a secret, which a service does not take from this file: put " +

@@ -58,7 +58,8 @@ Error CheckCredentials(const fs::path& folder) {
 
 }  // namespace
 
-Result<std::vector<std::string>> PrepareService(const std::wstring& name, const std::vector<std::string>& command_line) {
+Result<std::vector<std::string>> PrepareService(const std::wstring& name,
+                                                const std::vector<std::string>& command_line) {
   Result<fs::path> data = DataFolder();
   if (!data.ok()) return data.error();
   if (Error err = MakePrivateFolder(*data)) return err;

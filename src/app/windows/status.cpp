@@ -66,7 +66,8 @@ void ServiceStatus::Report(DWORD state, int status) {
 void ServiceStatus::Beat() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    changed_.wait(lock, [this] { return Pending(status_.dwCurrentState) || status_.dwCurrentState == SERVICE_STOPPED; });
+    changed_.wait(lock,
+                  [this] { return Pending(status_.dwCurrentState) || status_.dwCurrentState == SERVICE_STOPPED; });
     if (status_.dwCurrentState == SERVICE_STOPPED) return;
     // A report in the meantime counts as the beat.
     const DWORD checkpoint = status_.dwCheckPoint;
