@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 
 fs::path RotatedName(const fs::path& file, int n) {
   fs::path name = file.stem();
-  name += "." + std::to_string(n);
+  name += ".";
+  name += std::to_string(n);
   name += file.extension();
   return file.parent_path() / name;
 }

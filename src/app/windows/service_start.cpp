@@ -29,8 +29,11 @@ Result<std::vector<config::EnvEntry>> ReadSettingsFile(const fs::path& file) {
   const std::string name = PathText(file);
   std::error_code ec;
   if (!fs::exists(file, ec)) {
-    std::string text;
-    for (char c : config::ServiceSettingsTemplate()) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string text;  // in Windows' line ends, for Notepad
+    for (char c : config::ServiceSettingsTemplate()) {
+      if (c == '\n') text += '\r';
+      text += c;
+    }
     std::ofstream out(file, std::ios::binary);
     if (!(out << text) || !out.flush()) return Error::New("cannot write the settings file " + name);
     log::Info("wrote the settings file ", name, ": fill it in, then start the service again");
