@@ -24,8 +24,9 @@ void SetVariable(std::string_view name, std::string_view value) {
   _wputenv((Wide(name) + L"=" + Wide(value)).c_str());  // an empty value removes it
 }
 
-// The settings file's entries; a missing file is written as the template.
-Result<std::vector<config::EnvEntry>> ReadSettingsFile(const fs::path& file) {
+// The settings file, read into options and environment; a missing file is
+// written as the template first.
+Result<config::ServiceSettings> ReadSettings(const fs::path& file, const fs::path& credentials) {
   const std::string name = PathText(file);
   std::error_code ec;
   if (!fs::exists(file, ec)) {
@@ -41,7 +42,28 @@ Result<std::vector<config::EnvEntry>> ReadSettingsFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Error::New("cannot read the settings file " + name);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return config::ParseEnvFile(text, name);
+  Result<std::vector<config::EnvEntry>> entries = config::ParseEnvFile(text, name);
+  if (!entries.ok()) return entries.error();
+  return config::ServiceSettingsFrom(*entries, name, PathText(credentials));
+}
+
+// A secret on the command line refuses the start; one in the environment
+// is removed from it, with a warning.
+Error KeepSecretsInCredentials(const std::vector<std::string>& command_line, const fs::path& credentials) {
+  if (std::optional<config::SecretSource> s = config::SecretAmongOptions(command_line)) {
+    return Error::New(std::string(s->what) + " is given on the service's command line (-" + std::string(s->option) +
+                      "), which every local user can read in the service's registry key: remove it there and put " +
+                      "it in the file " + std::string(s->credential) + " of the credentials folder " +
+                      PathText(credentials));
+  }
+  for (const config::SecretSource& s : config::kSecretSources) {
+    const std::string variable(s.variable);
+    if (std::getenv(variable.c_str()) == nullptr) continue;
+    SetVariable(variable, "");
+    log::Warn(variable, " in the service's environment is ignored: a service takes ", s.what, " from the file ",
+              s.credential, " of the credentials folder ", PathText(credentials));
+  }
+  return Error();
 }
 
 // The folder and each secret in it that exists: readable by SYSTEM and
@@ -66,36 +88,20 @@ Result<std::vector<std::string>> PrepareService(const std::wstring& name,
   Result<fs::path> data = DataFolder();
   if (!data.ok()) return data.error();
   if (Error err = MakePrivateFolder(*data)) return err;
+  const fs::path logs = *data / "logs";
   std::error_code ec;
   fs::current_path(*data, ec);
-  if (!ec) fs::create_directory(*data / "logs", ec);
+  if (!ec) fs::create_directory(logs, ec);
   if (ec) return Error::New("cannot use the data folder " + PathText(*data) + ": " + ec.message());
-  if (Error err = log::SetOutputFile(*data / "logs" / "vesk-gateway.log", kLogRotation)) return err;
+  if (Error err = log::SetOutputFile(logs / "vesk-gateway.log", kLogRotation)) return err;
   log::Info("service ", Utf8(name), " starting in ", PathText(*data));
   if (Error err = SetRestartOnFailure(name)) log::Warn("not restarted after a failure: ", err.Text());
 
   const fs::path credentials = *data / "credentials";
-  Result<std::vector<config::EnvEntry>> entries = ReadSettingsFile(*data / config::kServiceSettingsFile);
-  if (!entries.ok()) return entries.error();
-  Result<config::ServiceSettings> settings =
-      config::ServiceSettingsFrom(*entries, PathText(*data / config::kServiceSettingsFile), PathText(credentials));
+  Result<config::ServiceSettings> settings = ReadSettings(*data / config::kServiceSettingsFile, credentials);
   if (!settings.ok()) return settings.error();
-
-  if (std::optional<config::SecretSource> s = config::SecretAmongOptions(command_line)) {
-    return Error::New(std::string(s->what) + " is given on the service's command line (-" + std::string(s->option) +
-                      "), which every local user can read in the service's registry key: remove it there and put " +
-                      "it in the file " + std::string(s->credential) + " of the credentials folder " +
-                      PathText(credentials));
-  }
-  for (const config::SecretSource& s : config::kSecretSources) {
-    const std::string variable(s.variable);
-    if (std::getenv(variable.c_str()) == nullptr) continue;
-    SetVariable(variable, "");
-    log::Warn(variable, " in the service's environment is ignored: a service takes ", s.what, " from the file ",
-              s.credential, " of the credentials folder ", PathText(credentials));
-  }
+  if (Error err = KeepSecretsInCredentials(command_line, credentials)) return err;
   for (const config::EnvEntry& e : settings->environment) SetVariable(e.name, e.value);
-
   if (Error err = CheckCredentials(credentials)) return err;
   SetVariable("CREDENTIALS_DIRECTORY", PathText(credentials));
 
