@@ -6,6 +6,7 @@
 
 #include "base/local_time.h"
 #include "log/escape.h"
+#include "log/log_file.h"
 #include "log/terminal.h"
 
 namespace vesk::log {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "log/log_file.h"
 
 namespace vesk::log {
 
@@ -46,11 +45,8 @@ std::string Format(const Entry& entry);
 // Where lines go, whether they take the terminal form, and whether each line
 // starts with its syslog priority ("<3>" for an error) for systemd's
 // journal; standard error and its checks unless a test redirects them. Ends
-// the rotation of a log file (SetOutputFile) without moving standard error.
+// the rotation of a log file (log/log_file.h) without moving standard error.
 void SetOutput(std::FILE* out, bool terminal, bool journal = false);
-// Points standard error, and with it every line, at a log file renamed aside
-// by size (log/log_file.h); lines take the key=value form.
-vesk::Error SetOutputFile(const std::filesystem::path& file, Rotation rotation);
 // Writes one entry (for levels that are enabled) and runs the hooks.
 void Write(Level level, std::string message);
 // Writes a fatal entry, then ends the process with status 1.

@@ -25,6 +25,10 @@ std::filesystem::path RotatedName(const std::filesystem::path& file, int n);
 // NAME.1.log. A gap among the old files is skipped over.
 vesk::Error Rotate(const std::filesystem::path& file, int kept);
 
+// Points standard error, and with it every log line, at `file`, rotated as
+// `rotation` says; lines take the key=value form. log::SetOutput ends it.
+vesk::Error SetOutputFile(const std::filesystem::path& file, Rotation rotation);
+
 class LogFile {
  public:
   // Points standard error at `file`, appended to.

@@ -13,6 +13,7 @@
 #include "config/secrets.h"
 #include "config/service_settings.h"
 #include "log/log.h"
+#include "log/log_file.h"
 
 namespace vesk::app {
 namespace {
