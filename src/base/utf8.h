@@ -9,6 +9,10 @@
 
 namespace vesk::utf8 {
 
+// The byte order mark some editors (Windows' Notepad among them) put at the
+// start of a UTF-8 file; it is no part of the text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The length of the well-formed UTF-8 sequence at text[i] (i < size) and
 // its code point; 0 when none starts there (a stray or missing continuation
 // byte, an overlong form, a surrogate, a code point above U+10FFFF).

@@ -1,5 +1,7 @@
 #include "config/env_file.h"
 
+#include "base/utf8.h"
+
 namespace vesk::config {
 namespace {
 
@@ -52,7 +54,7 @@ Result<std::vector<EnvEntry>> ParseEnvFile(std::string_view text, std::string_vi
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
     return Error::New(std::string(file) + " is saved as UTF-16 (\"Unicode\"): save it as UTF-8");
   }
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.starts_with(utf8::kByteOrderMark)) text.remove_prefix(utf8::kByteOrderMark.size());
   std::vector<EnvEntry> entries;
   int line = 0;
   while (!text.empty()) {

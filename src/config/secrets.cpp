@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/utf8.h"
+
 namespace vesk::config {
 namespace {
 
@@ -31,6 +33,7 @@ Result<std::string> ReadCredential(const std::string& path) {
   }
   if (!value.empty() && value.back() == '\n') value.pop_back();
   if (!value.empty() && value.back() == '\r') value.pop_back();
+  if (value.starts_with(utf8::kByteOrderMark)) value.erase(0, utf8::kByteOrderMark.size());
   return value;
 }
 

@@ -181,6 +181,7 @@ TEST(ParseFlags, SecretsComeFromOptionThenEnvironmentThenCredentials) {
       {"line break trimmed", {}, nullptr, "cred\n", "cred"},
       {"CRLF trimmed", {}, nullptr, "cred\r\n", "cred"},
       {"one line break only", {}, nullptr, "cred\n\n", "cred\n"},
+      {"a byte order mark dropped", {}, nullptr, "\xEF\xBB\xBF" "cred\r\n", "cred"},
   };
   for (const Case& c : cases) {
     Credentials creds;
